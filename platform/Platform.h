@@ -1,0 +1,36 @@
+// The seam between kelvogen and the system it runs on: the argument text,
+// the message box and whole-file transfer. One source file per platform
+// implements it; the core never asks which platform it is on.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+enum class MessageIcon { None, Warning };
+
+// Returns the argument text of the process: everything after the program's
+// own name, as the user gave it, with no quotes removed and nothing trimmed.
+std::string ArgumentText(int argc, char* argv[]);
+
+// Shows text with caption and icon and returns once the user has seen it.
+// reason, when not empty, is the system's own words for a failure; it is
+// shown apart from text so that text stays exactly as given.
+void ShowMessage(std::string_view text, std::string_view caption,
+                 MessageIcon icon, std::string_view reason = {});
+
+// Prints text for a user who asked for help or the version.
+void PrintInformation(std::string_view text);
+
+// Reads the whole file at path into content. On failure returns false and
+// sets reason to the system's words for it.
+bool ReadWholeFile(const std::string& path, std::string& content,
+                   std::string& reason);
+
+// Replaces the file at path by the parts, written one after the other, all
+// or nothing: they go to a new file in the same folder first, which then
+// takes the place of path. On failure no new file is left behind, whatever
+// was at path is untouched, and reason says why.
+bool ReplaceWholeFile(const std::string& path,
+                      std::initializer_list<std::string_view> parts,
+                      std::string& reason);

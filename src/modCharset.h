@@ -1,0 +1,15 @@
+// How the bytes of a stylesheet become the characters of the document:
+// UTF-8 stays as it is, anything else is read as Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Returns true when bytes are strict UTF-8: shortest forms only, no
+// surrogates, nothing above U+10FFFF.
+bool IsStrictUtf8(std::string_view bytes);
+
+// Returns bytes as UTF-8: unchanged when they already are strict UTF-8,
+// otherwise each byte read as one Windows-1252 character (the five bytes that
+// Windows-1252 leaves undefined stand for the code points of the same value).
+std::string DecodeNarrowText(std::string bytes);

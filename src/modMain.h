@@ -1,0 +1,43 @@
+// The stylesheet converter and the naming of its document: a CSS text in,
+// the text of a kelvo document out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// One rule of the stylesheet: the untrimmed text before its "{" (back to the
+// end of the previous rule) and the untrimmed text between its braces.
+struct StyleRule {
+  std::string_view SelectorText;
+  std::string_view DeclarationText;
+};
+
+// Stands for either brace once MarkBraces has run.
+inline constexpr char RuleMarker = '|';
+
+// Returns the whole document for a stylesheet text, ending in "</kelvo>";
+// the writer adds the final line break. text is UTF-8.
+std::string ConvertStylesheet(std::string_view text);
+
+// Returns text without comments and "\r\n" line breaks, and without a ";"
+// directly before a "}".
+std::string NormalizeStylesheet(std::string_view text);
+
+// Returns text without its comments. A comment runs from "/*" to the first
+// "*/" after it; an unclosed one runs to the end of the text.
+std::string StripComments(std::string_view text);
+
+// Returns text with every "{" and "}" replaced by marker.
+std::string MarkBraces(std::string_view text, char marker);
+
+// Returns one selector line, ended by "\r\n", per comma-separated selector.
+std::string SelectorsToXml(std::string_view selectorText);
+
+// Returns one property line, ended by "\r\n", per semicolon-separated
+// declaration; a blank declaration gives none.
+std::string DeclarationsToXml(std::string_view declarationText);
+
+// Returns the path of the document for the stylesheet at inputPath: the
+// folder part (through the last "/") as given, the file name lower-cased with
+// each ".css" in any case made ".xml", or with ".xml" added when it has none.
+std::string OutputPath(std::string_view inputPath);

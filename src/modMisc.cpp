@@ -1,0 +1,39 @@
+// File procedures of the driver. They report every failure through ok and
+// tell the user themselves, so the driver only decides whether to go on.
+#include "modMisc.h"
+
+#include "Platform.h"
+#include "modCharset.h"
+#include "modText.h"
+
+std::string ReadTextFile(const std::string& path, bool& ok) {
+  std::string bytes;
+  std::string reason;
+  ok = ReadWholeFile(path, bytes, reason);
+  if (!ok) {
+    ShowMessage("An error occurred while trying to open file " + path, "Open",
+                MessageIcon::Warning, reason);
+    return {};
+  }
+  return DecodeNarrowText(std::move(bytes));
+}
+
+void WriteTextFile(const std::string& path, std::string_view text, bool& ok) {
+  std::string reason;
+  ok = ReplaceWholeFile(path, {text, "\r\n"}, reason);
+  if (!ok) {
+    ShowMessage("An error occurred while trying to save file " + path, "Save",
+                MessageIcon::Warning, reason);
+  }
+}
+
+std::string ReplaceUntilStable(std::string_view text, std::string_view find,
+                               std::string_view replacement) {
+  std::string current(text);
+  for (;;) {
+    std::string next =
+        ReplaceAll(current, find, replacement, CompareMode::BinaryCompare);
+    if (next == current) return next;
+    current = std::move(next);
+  }
+}

@@ -1,0 +1,20 @@
+// File access for the driver, and the replace that repeats until the text
+// stops changing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure
+// shows the "Open" warning with path as given and returns "".
+std::string ReadTextFile(const std::string& path, bool& ok);
+
+// Replaces the file at path by text and a final "\r\n", all or nothing, and
+// sets ok. On failure shows the "Save" warning; nothing at path is changed.
+void WriteTextFile(const std::string& path, std::string_view text, bool& ok);
+
+// Returns text after ReplaceAll(find, replacement, BinaryCompare) has been
+// repeated until a pass changes nothing; at least one pass is made. The
+// caller passes a replacement that cannot form a new find.
+std::string ReplaceUntilStable(std::string_view text, std::string_view find,
+                               std::string_view replacement);

@@ -1,0 +1,38 @@
+// Whole-text primitives shared by the driver and the converter: replace,
+// split, trim, search, cut and lower-case. Positions are 1-based.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class CompareMode {
+  BinaryCompare,  // characters match only when their codes are equal
+  TextCompare,    // A to Z match a to z; everything else matches only itself
+};
+
+// Returns text with every match of find replaced, in one left-to-right pass:
+// matches never overlap and replaced text is never examined again. An empty
+// find or text leaves text unchanged.
+std::string ReplaceAll(std::string_view text, std::string_view find,
+                       std::string_view replacement, CompareMode mode);
+
+// Returns the pieces between the delimiters, views into text: k delimiters
+// give k + 1 pieces, an empty text gives none.
+std::vector<std::string_view> SplitText(std::string_view text, char delimiter);
+
+// Returns text without the spaces (code 32) at either end; other blanks stay.
+std::string_view TrimSpaces(std::string_view text);
+
+// Returns the 1-based position of the first find at or after start (1-based),
+// or 0 when there is none or find is empty.
+std::size_t FindText(std::size_t start, std::string_view text,
+                     std::string_view find);
+
+// Returns up to length characters of text from the 1-based position start.
+std::string_view MidText(std::string_view text, std::size_t start,
+                         std::size_t length);
+
+// Returns text with A to Z replaced by a to z; every other byte stays.
+std::string LowerCase(std::string_view text);

@@ -1,0 +1,52 @@
+// Helpers shared by the test programs: temporary folders, whole files, and
+// child processes with captured output and an optional time limit.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProcessResult {
+  int exitStatus = -1;    // the child's exit status, -1 when it did not exit
+  int signal = 0;         // the signal that ended it, 0 when it exited
+  bool timedOut = false;  // killed because it ran past the time limit
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::filesystem::path workingFolder;  // empty: the test's own
+  double timeLimitSeconds = 0;          // 0: no limit
+  long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes, -1: none
+};
+
+// Runs program (found on PATH when it holds no "/") with args, no input.
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+// A new empty folder, removed with everything in it when the object goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Names of the entries of folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// Empty when xmllint accepts document as well-formed XML, else its report.
+std::string XmlWellFormednessErrors(std::string_view document);
+
+// The path of a file in the test fixtures.
+std::filesystem::path FixturePath(std::string_view name);

@@ -1,0 +1,227 @@
+// The stylesheet converter: comment removal, normalisation, the cut into
+// rules and the exact bytes of the document.
+#include "modMain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Property = std::pair<std::string, std::string>;
+
+const std::string kHeader =
+    "<?xml version=\"1.0\" ?>\r\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"kelvo_view.xsl\" ?>\r\n"
+    "<!DOCTYPE kelvo SYSTEM \"kelvo.dtd\">\r\n"
+    "<kelvo>\r\n\r\n";
+
+// One style block as the document spells it, from already escaped texts.
+std::string Block(const std::vector<std::string>& selectors,
+                  const std::vector<Property>& properties) {
+  std::string block = "<style>\r\n";
+  for (const std::string& s : selectors) {
+    block += "    <selector>" + s + "</selector>\r\n";
+  }
+  for (const auto& [name, value] : properties) {
+    block += "    <property name=\"" + name + "\">" + value + "</property>\r\n";
+  }
+  return block + "</style>\r\n\r\n";
+}
+
+std::string Document(const std::string& blocks) {
+  return kHeader + blocks + "</kelvo>";
+}
+
+TEST(ConvertStylesheet, WorkedExampleIsByteExact) {
+  const std::string css = ReadFileBytes(FixturePath("worked_example.css"));
+  std::string expected = ReadFileBytes(FixturePath("worked_example.xml"));
+  ASSERT_EQ(expected.substr(expected.size() - 2), "\r\n");
+  expected.resize(expected.size() - 2);  // the writer adds the last break
+  EXPECT_EQ(NormalizeStylesheet(css),
+            "h1, h2 {  color: red;  margin: 0}p { font-size: 12px}");
+  EXPECT_EQ(ConvertStylesheet(css), expected);
+}
+
+struct ConvertCase {
+  std::string_view name;
+  std::string_view css;
+  std::string blocks;  // the style blocks the document must hold
+};
+
+TEST(ConvertStylesheet, Table) {
+  const ConvertCase cases[] = {
+      // pieces and rules
+      {"empty block", "h1{}", Block({"h1"}, {})},
+      {"no selector", "{a:b}", Block({}, {{"a", "b"}})},
+      {"trailing comma", "h1,{a:b}", Block({"h1", ""}, {{"a", "b"}})},
+      {"trailing text dropped", "h1{a:b} trailing text",
+       Block({"h1"}, {{"a", "b"}})},
+      {"odd brace after last rule", "a{b:c}d{",
+       Block({"a"}, {{"b", "c"}})},
+      {"pipe counts as a brace", "a|b:c|", Block({"a"}, {{"b", "c"}})},
+      {"nested block is cut at its braces", "@media x{a{b:c}}",
+       Block({"@media x"}, {{"a", ""}}) + Block({"b:c"}, {})},
+      // declarations
+      {"second colon cuts the value", "a{b:c:d}", Block({"a"}, {{"b", "c"}})},
+      {"tabs are not trimmed", "h1{\tcolor:red}",
+       Block({"h1"}, {{"\tcolor", "red"}})},
+      {"semicolon before brace dropped", "a{b:c;}", Block({"a"}, {{"b", "c"}})},
+      {"only one semicolon dropped", "a{b:c;;}", Block({"a"}, {{"b", "c"}})},
+      // comments
+      {"every copy of a comment goes", "/* x */a{b:c}/* x */",
+       Block({"a"}, {{"b", "c"}})},
+      {"four-character comment", "/**/a{b:c}", Block({"a"}, {{"b", "c"}})},
+      {"slash after opener", "/*/ x */a{b:c}", Block({"a"}, {{"b", "c"}})},
+      {"comment inside a value", "a{b:c/*x*/d}", Block({"a"}, {{"b", "cd"}})},
+      // line breaks
+      {"lone line feed stays", "a\n{b:c}", Block({"a\n"}, {{"b", "c"}})},
+      {"lone carriage return stays", "a{b:\rc}", Block({"a"}, {{"b", "\rc"}})},
+      {"joined CR and LF become a semicolon", "a{b:c\r\r\n\nd:e}",
+       Block({"a"}, {{"b", "c"}, {"d", "e"}})},
+      {"CRLF inside a name is removed", "a{co\r\nlor:red}",
+       Block({"a"}, {{"color", "red"}})},
+      // the text is inserted as it stands, but never as markup
+      {"greater-than stays", "a > b{c:d}", Block({"a > b"}, {{"c", "d"}})},
+      {"markup characters in a selector", "a&b<c]]>d\"{x:y}",
+       Block({"a&amp;b&lt;c]]&gt;d\""}, {{"x", "y"}})},
+      {"markup characters in a name", "a{x&\"<]]>:y}",
+       Block({"a"}, {{"x&amp;&quot;&lt;]]&gt;", "y"}})},
+      {"markup characters in a value", "a{x:&<\"]>]]>}",
+       Block({"a"}, {{"x", "&amp;&lt;\"]>]]&gt;"}})},
+      {"characters XML cannot carry", "a\x01\x1F{b:\xEF\xBF\xBE\xEF\xBF\xBF}",
+       Block({"a\xEF\xBF\xBD\xEF\xBF\xBD"},
+             {{"b", "\xEF\xBF\xBD\xEF\xBF\xBD"}})},
+      {"characters XML can carry", "a\x7F\xEF\xBF\xBD{b:\xF0\x9F\x98\x80}",
+       Block({"a\x7F\xEF\xBF\xBD"}, {{"b", "\xF0\x9F\x98\x80"}})},
+      // no complete rule: header and closing tag only
+      {"empty stylesheet", "", ""},
+      {"no braces", "just text", ""},
+      {"single opening brace", "{", ""},
+      {"single closing brace", "}", ""},
+      {"rule never closed", "a{b:c", ""},
+      {"only comments", "/* a */ /* b */", ""},
+      // an unclosed comment runs to the end of the text
+      {"unclosed comment after a rule", "a{b:c}/* d{e:f}",
+       Block({"a"}, {{"b", "c"}})},
+      {"unclosed comment inside a rule", "a{b:c}d{e:f/* g}h{i:j}",
+       Block({"a"}, {{"b", "c"}})},
+      // declarations without a colon
+      {"blank before the brace", "a { color: red; }",
+       Block({"a"}, {{"color", "red"}})},
+      {"empty declarations", "a{;;b:c; \t\f ;}", Block({"a"}, {{"b", "c"}})},
+      {"word without colon kept", "a{color}", Block({"a"}, {{"color", ""}})},
+      {"word without colon trimmed", "a{b:c; !x }",
+       Block({"a"}, {{"b", "c"}, {"!x", ""}})},
+      {"colon alone", "a{:}", Block({"a"}, {{"", ""}})},
+  };
+  for (const ConvertCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const std::string document = ConvertStylesheet(c.css);
+    EXPECT_EQ(document, Document(c.blocks));
+    EXPECT_EQ(XmlWellFormednessErrors(document), "");
+  }
+}
+
+TEST(StripComments, Table) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a/* b */c", "ac"},
+      {"/* x */a/* x */", "a"},
+      {"/**/a", "a"},
+      {"/***/a", "a"},
+      {"/*/ x */a", "a"},
+      {"a/* b", "a"},      // unclosed
+      {"a/*", "a"},        // unclosed, nothing after the opener
+      {"a/*/", "a"},       // "*/" may not share the opener's "*"
+      {"*/a/", "*/a/"},    // closers and slashes outside comments stay
+      // an opener inside a comment: the first "*/" still ends it
+      {"/* a /* b */ c */", " c */"},
+      // text that closes up into a new opener after a removal
+      {"a//*x*/*b*/", "a"},
+      // an overlap of a comment's end and the next opener
+      {"/*x*/*y*/", "*y*/"},
+      {"/*x*/*x*/", "*x*/"},
+      // removing a copy moves the end of the comment that held it
+      {"/*A*/ /*B /*A*/ x */", " "},
+      // a removal joins "*" and "/" into a closer for a later comment
+      {"/*a*/ */*a*//c", " */c"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(StripComments(text), expected) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(MarkBraces, BothBracesBecomeTheMarker) {
+  EXPECT_EQ(MarkBraces("a{b}c|", RuleMarker), "a|b|c|");
+}
+
+TEST(SelectorsToXml, OneLinePerPiece) {
+  EXPECT_EQ(SelectorsToXml(""), "");
+  EXPECT_EQ(SelectorsToXml(" h1 , h2"),
+            "    <selector>h1</selector>\r\n    <selector>h2</selector>\r\n");
+  EXPECT_EQ(SelectorsToXml(","),
+            "    <selector></selector>\r\n    <selector></selector>\r\n");
+}
+
+TEST(DeclarationsToXml, OneLinePerDeclaration) {
+  EXPECT_EQ(DeclarationsToXml(""), "");
+  EXPECT_EQ(DeclarationsToXml(" "), "");
+  EXPECT_EQ(DeclarationsToXml(" a : b ;c:d"),
+            "    <property name=\"a\">b</property>\r\n"
+            "    <property name=\"c\">d</property>\r\n");
+}
+
+// Counters of the original were 16 bits wide and wrapped past 32767.
+TEST(ConvertStylesheet, NoLimitOnCounts) {
+  constexpr int kMany = 40000;
+  std::string rules, selectors, declarations;
+  for (int i = 0; i < kMany; ++i) {
+    rules += "r{p:v}";
+    selectors += "s,";
+    declarations += "p:v;";
+  }
+  const auto count = [](const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count(ConvertStylesheet(rules), "<style>"), kMany);
+  EXPECT_EQ(count(ConvertStylesheet(selectors + "{}"), "<selector>"), kMany + 1);
+  EXPECT_EQ(count(ConvertStylesheet("a{" + declarations + "}"), "<property"),
+            kMany);
+  // a comment far beyond position 32767
+  const std::string late = std::string(40000, ' ') + "/* far */a{b:c}";
+  EXPECT_EQ(count(ConvertStylesheet(late), "far"), 0u);
+  EXPECT_EQ(count(ConvertStylesheet(late), "<style>"), 1u);
+}
+
+struct PathCase {
+  std::string_view input, output;
+};
+
+TEST(OutputPath, Table) {
+  const PathCase cases[] = {
+      {"Site.Css", "site.xml"},
+      {"a.css.css", "a.xml.xml"},
+      {"x.cssfile", "x.xmlfile"},
+      {"Styles/Main.CSS", "Styles/main.xml"},
+      {"C:\\Styles\\Main.CSS", "c:\\styles\\main.xml"},
+      {"Style.txt", "style.txt.xml"},
+      {"my.css.d/A.css", "my.css.d/a.xml"},
+      {"/Abs/Path/B.CSS", "/Abs/Path/b.xml"},
+      {"\"Q.css\"", "\"q.xml\""},
+      {"noext", "noext.xml"},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(OutputPath(c.input), c.output) << c.input;
+  }
+}
+
+}  // namespace
