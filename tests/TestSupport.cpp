@@ -119,15 +119,22 @@ ProcessResult RunProcess(const std::string& program,
   return result;
 }
 
-std::string XmlWellFormednessErrors(std::string_view document) {
+std::string XmlDocumentErrors(std::string_view document) {
   TemporaryFolder folder;
   const fs::path file = folder.path() / "document.xml";
   WriteFileBytes(file, document);
-  const ProcessResult lint = RunProcess("xmllint", {"--noout", file.string()});
+  // Beside the document, where its DOCTYPE names it.
+  fs::copy_file(SharedFilePath("kelvo.dtd"), folder.path() / "kelvo.dtd");
+  const ProcessResult lint =
+      RunProcess("xmllint", {"--noout", "--valid", file.string()});
   if (lint.exitStatus == 0 && lint.err.empty()) return {};
   return "xmllint exit " + std::to_string(lint.exitStatus) + ": " + lint.err;
 }
 
 fs::path FixturePath(std::string_view name) {
   return fs::path(KELVOGEN_FIXTURES) / name;
+}
+
+fs::path SharedFilePath(std::string_view name) {
+  return fs::path(KELVOGEN_SHARE) / name;
 }

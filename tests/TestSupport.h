@@ -45,8 +45,12 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Names of the entries of folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
-// Empty when xmllint accepts document as well-formed XML, else its report.
-std::string XmlWellFormednessErrors(std::string_view document);
+// Empty when xmllint accepts document as well-formed XML that is valid
+// against the shipped kelvo document type, else its report.
+std::string XmlDocumentErrors(std::string_view document);
+
+// The path of a file the project ships under share/.
+std::filesystem::path SharedFilePath(std::string_view name);
 
 // The path of a file in the test fixtures.
 std::filesystem::path FixturePath(std::string_view name);

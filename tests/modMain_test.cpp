@@ -123,7 +123,7 @@ TEST(ConvertStylesheet, Table) {
     SCOPED_TRACE(std::string(c.name));
     const std::string document = ConvertStylesheet(c.css);
     EXPECT_EQ(document, Document(c.blocks));
-    EXPECT_EQ(XmlWellFormednessErrors(document), "");
+    EXPECT_EQ(XmlDocumentErrors(document), "");
   }
 }
 

@@ -28,7 +28,7 @@ void ExpectSavedDocument(const fs::path& file) {
   const std::string document = ReadFileBytes(file);
   ASSERT_GE(document.size(), 10u);
   EXPECT_EQ(document.substr(document.size() - 10), "</kelvo>\r\n");
-  EXPECT_EQ(XmlWellFormednessErrors(document), "");
+  EXPECT_EQ(XmlDocumentErrors(document), "");
 }
 
 TEST(Program, WithoutArgumentEndsSilently) {
@@ -176,7 +176,7 @@ TEST(Program, Windows1252StylesheetBecomesUtf8) {
             std::string::npos);
   EXPECT_NE(document.find("\xE2\x80\x9Cx\xE2\x80\x9D</property>"),
             std::string::npos);
-  EXPECT_EQ(XmlWellFormednessErrors(document), "");
+  EXPECT_EQ(XmlDocumentErrors(document), "");
 }
 
 TEST(Program, HelpAndVersionTouchNoFile) {

@@ -1,0 +1,145 @@
+// The shipped kelvo document type and view: every document kelvogen writes
+// is valid, what the format forbids is rejected, and the view shows all of a
+// document's text as text.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "modMain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader =
+    "<?xml version=\"1.0\" ?>\r\n<!DOCTYPE kelvo SYSTEM \"kelvo.dtd\">\r\n";
+
+TEST(Vocabulary, RealWorldStylesheetsGiveValidDocuments) {
+  std::size_t checked = 0;
+  for (const auto& entry :
+       fs::directory_iterator(FixturePath("realworld"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string document =
+        ConvertStylesheet(ReadFileBytes(entry.path()));
+    EXPECT_EQ(XmlDocumentErrors(document), "");
+    EXPECT_NE(document.find("<style>"), std::string::npos);
+    ++checked;
+  }
+  EXPECT_GE(checked, 6u);
+}
+
+TEST(Vocabulary, DocumentTypeAcceptsWhatTheFormatAllows) {
+  const std::string_view bodies[] = {
+      "<kelvo></kelvo>",
+      "<kelvo><style></style></kelvo>",
+      "<kelvo><style><selector/></style></kelvo>",
+      "<kelvo><style><property name=\"\"/></style></kelvo>",
+      "<kelvo><style><selector>a</selector><selector>b</selector>"
+      "<property name=\"c\">d</property></style></kelvo>",
+  };
+  for (const std::string_view body : bodies) {
+    EXPECT_EQ(XmlDocumentErrors(kHeader + std::string(body)), "") << body;
+  }
+}
+
+TEST(Vocabulary, DocumentTypeRejectsWhatTheFormatForbids) {
+  const std::string_view bodies[] = {
+      // a selector after a property
+      "<kelvo><style><property name=\"a\">b</property>"
+      "<selector>c</selector></style></kelvo>",
+      // a property without its name
+      "<kelvo><style><property>b</property></style></kelvo>",
+      // text outside the elements that hold text
+      "<kelvo><style>loose</style></kelvo>",
+      "<kelvo>loose</kelvo>",
+      // nesting and unknown elements or attributes
+      "<kelvo><style><style/></style></kelvo>",
+      "<kelvo><selector>a</selector></kelvo>",
+      "<kelvo><style><selector><b>a</b></selector></style></kelvo>",
+      "<kelvo><rule/></kelvo>",
+      "<kelvo><style id=\"1\"/></kelvo>",
+      "<kelvo><style><property name=\"a\" value=\"b\"/></style></kelvo>",
+      // another root
+      "<style/>",
+  };
+  for (const std::string_view body : bodies) {
+    EXPECT_NE(XmlDocumentErrors(kHeader + std::string(body)), "") << body;
+  }
+}
+
+// Renders the document through the shipped view into HTML.
+std::string RenderView(const TemporaryFolder& folder, std::string_view css) {
+  const fs::path document = folder.path() / "doc.xml";
+  WriteFileBytes(document, ConvertStylesheet(css) + "\r\n");
+  const ProcessResult run = RunProcess(
+      "xsltproc", {"--novalid", SharedFilePath("kelvo_view.xsl").string(),
+                   document.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+constexpr std::string_view kTrickyStylesheet =
+    "a > b, q[title=\"x & y\"] { content: \"<b>\"; font-family: 'A&B' }\r\n"
+    "{ orphan: value }\r\n"
+    "em:empty {}\r\n";
+
+TEST(Vocabulary, ViewShowsEveryTextAsText) {
+  TemporaryFolder folder;
+  const std::string html = RenderView(folder, kTrickyStylesheet);
+  const std::string_view expected[] = {
+      "3 rules",
+      "<code>a &gt; b</code>",
+      "<code>q[title=\"x &amp; y\"]</code>",
+      "<code>em:empty</code>",
+      ">content</td>",
+      ">\"&lt;b&gt;\"</td>",
+      ">font-family</td>",
+      ">'A&amp;B'</td>",
+      ">orphan</td>",
+      ">value</td>",
+      "no selector",
+      "no properties",
+  };
+  for (const std::string_view text : expected) {
+    EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
+  }
+  EXPECT_EQ(html.find("<b>"), std::string::npos);  // never markup
+}
+
+TEST(Vocabulary, ViewRendersInABrowser) {
+  const char* candidates[] = {"/usr/bin/chromium", "/usr/bin/chromium-browser"};
+  std::string browser;
+  for (const char* candidate : candidates) {
+    if (::access(candidate, X_OK) == 0) browser = candidate;
+  }
+  if (browser.empty()) GTEST_SKIP() << "Chromium is not installed";
+
+  TemporaryFolder folder;
+  const fs::path page = folder.path() / "page.html";
+  WriteFileBytes(page, RenderView(folder, ReadFileBytes(FixturePath(
+                                              "realworld/shop-crlf.css"))));
+  const fs::path shot = folder.path() / "page.png";
+  std::vector<std::string> args = {
+      "--headless", "--disable-gpu", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update",
+      "--disable-sync", "--hide-scrollbars",
+      "--user-data-dir=" + (folder.path() / "profile").string(),
+      "--window-size=1000,1400", "--screenshot=" + shot.string(),
+      "file://" + page.string()};
+  if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+  ProcessOptions options;
+  options.timeLimitSeconds = 120;
+  const ProcessResult run = RunProcess(browser, args, options);
+  ASSERT_TRUE(fs::exists(shot)) << run.err;
+  if (const char* keep = std::getenv("KELVOGEN_KEEP_SCREENSHOT")) {
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  }
+  const ProcessResult colours =
+      RunProcess(KELVOGEN_TESTS_DIR "/png_colours.py", {shot.string()});
+  ASSERT_EQ(colours.exitStatus, 0) << colours.err;
+  EXPECT_GT(std::stoi(colours.out), 8) << "the page looks blank";
+}
+
+}  // namespace
