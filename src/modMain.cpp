@@ -2,6 +2,10 @@
 // braces, and write each rule as a style element of the kelvo document.
 #include "modMain.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modMisc.h"
@@ -78,21 +82,141 @@ void AppendPropertyLines(std::string& out, std::string_view declarationText) {
   }
 }
 
-// The removal loop exactly as the format defines it: find the first comment,
-// remove every copy of its text in one pass, and start again from the
-// beginning, since a removal can join a "/" and a "*" into a new opener or
-// move the end of a comment that holds the copy.
-std::string StripCommentsOneByOne(std::string text) {
-  for (;;) {
-    const std::size_t open = FindText(1, text, "/*");
-    if (open == 0) return text;
-    const std::size_t close = FindText(open + 2, text, "*/");
-    if (close == 0) {
-      text.resize(open - 1);  // unclosed: the rest of the text is comment
-      return text;
+// Comment removal, as the format defines it, repeats: find the first
+// comment, remove every copy of its text in one left-to-right pass (copies
+// never overlap; a copy that only forms through a removal stays), then search
+// again from the start, since a removal can join a "/" and a "*" into a new
+// opener. Done literally that is one pass over the whole text per comment.
+//
+// Why the loop below gives the same text. Call the text before the first
+// opener the settled part: no pass ever changes it, since every copy starts
+// with "/*", and the next first opener is at most one character before the
+// end of it (the settled part's last "/" and a "*" that the removal brought
+// next to it). So the settled part grows by appending, with at most its last
+// character taken back. When the first comment's text has no other copy
+// starting after it, the pass removes that comment alone and changes nothing
+// after it: every opener there keeps its closer. Only when a copy exists is
+// a literal pass made over the rest. Whether a copy exists is answered by an
+// index of the comment texts of all openers after the settled part, built
+// once per literal pass; its hashes only decide whether to make a pass, never
+// what the pass removes, so a collision costs time, not exactness.
+
+struct CommentKey {
+  std::uint64_t hash;
+  std::size_t length;
+  bool operator==(const CommentKey&) const = default;
+};
+
+struct CommentKeyHash {
+  std::size_t operator()(const CommentKey& key) const {
+    return static_cast<std::size_t>(key.hash ^ (key.length * 0x9E3779B97F4A7C15u));
+  }
+};
+
+// Polynomial hashing modulo the Mersenne prime 2^61 - 1.
+constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
+constexpr std::uint64_t kHashBase = 0x1F3D5B79A2C4E681u % kHashModulus;
+
+std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aHigh = a >> 31, aLow = a & ((std::uint64_t{1} << 31) - 1);
+  const std::uint64_t bHigh = b >> 31, bLow = b & ((std::uint64_t{1} << 31) - 1);
+  const std::uint64_t middle = aLow * bHigh + aHigh * bLow;
+  std::uint64_t r = aHigh * bHigh * 2 + (middle >> 30) +
+                    ((middle & ((std::uint64_t{1} << 30) - 1)) << 31) +
+                    aLow * bLow;
+  r = (r & kHashModulus) + (r >> 61);
+  r = (r & kHashModulus) + (r >> 61);
+  return r >= kHashModulus ? r - kHashModulus : r;
+}
+
+// hash(c + s) from hash(s): texts are hashed from their end.
+std::uint64_t PrependToHash(std::uint64_t hash, char c) {
+  const std::uint64_t sum =
+      MultiplyModulo(hash, kHashBase) + static_cast<unsigned char>(c) + 1;
+  return sum >= kHashModulus ? sum - kHashModulus : sum;
+}
+
+CommentKey KeyOf(std::string_view comment) {
+  std::uint64_t hash = 0;
+  for (std::size_t i = comment.size(); i-- > 0;) {
+    hash = PrependToHash(hash, comment[i]);
+  }
+  return {hash, comment.size()};
+}
+
+// The comment texts of the openers of a text, from a position on.
+struct CommentIndex {
+  std::vector<std::pair<std::size_t, CommentKey>> openers;  // by position
+  std::unordered_map<CommentKey, std::size_t, CommentKeyHash> counts;
+  std::size_t first = 0;  // openers before this one no longer count
+};
+
+CommentIndex IndexComments(std::string_view text) {
+  CommentIndex index;
+  // From the end, so that the text from each position to the closer of an
+  // opener there is hashed by extending the hash of the position after it.
+  std::size_t closer = std::string_view::npos;  // first "*/" at i + 2 or later
+  std::uint64_t hash = 0;                       // of text[i + 1, closer + 2)
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (i + 3 < text.size() && text[i + 2] == '*' && text[i + 3] == '/') {
+      closer = i + 2;
+      hash = KeyOf(text.substr(i + 1, 3)).hash;
     }
-    const std::string comment(MidText(text, open, close - open + 2));
-    text = ReplaceAll(text, comment, "", CompareMode::BinaryCompare);
+    if (closer == std::string_view::npos) continue;
+    hash = PrependToHash(hash, text[i]);
+    if (text[i] == '/' && text[i + 1] == '*') {
+      const CommentKey key{hash, closer + 2 - i};
+      index.openers.emplace_back(i, key);
+      ++index.counts[key];
+    }
+  }
+  std::reverse(index.openers.begin(), index.openers.end());
+  return index;
+}
+
+// Whether an opener at from or later has the comment text of key.
+bool HasCopyFrom(CommentIndex& index, std::size_t from, const CommentKey& key) {
+  while (index.first < index.openers.size() &&
+         index.openers[index.first].first < from) {
+    --index.counts[index.openers[index.first].second];
+    ++index.first;
+  }
+  const auto found = index.counts.find(key);
+  return found != index.counts.end() && found->second > 0;
+}
+
+std::string StripCommentsIndexed(std::string_view text) {
+  std::string settled;
+  std::string rest(text);
+  std::size_t at = 0;  // the current text is settled + rest[at, end)
+  CommentIndex index = IndexComments(rest);
+  for (;;) {
+    // The first opener: a "/" that ends the settled part and a "*" after it,
+    // or the first "/*" in the rest.
+    const bool joined = !settled.empty() && settled.back() == '/' &&
+                        at < rest.size() && rest[at] == '*';
+    std::size_t open = at;
+    if (!joined) {
+      open = rest.find("/*", at);
+      if (open == std::string::npos) {
+        settled.append(rest, at);
+        return settled;
+      }
+      settled.append(rest, at, open - at);
+    }
+    const std::size_t bodyStart = joined ? open + 1 : open + 2;
+    const std::size_t close = rest.find("*/", bodyStart);
+    if (joined) settled.pop_back();
+    if (close == std::string::npos) return settled;  // unclosed: runs to the end
+    std::string comment = joined ? "/" : "";
+    comment.append(rest, open, close + 2 - open);
+    at = close + 2;
+    if (HasCopyFrom(index, at, KeyOf(comment))) {
+      rest = ReplaceAll(std::string_view(rest).substr(at), comment, "",
+                        CompareMode::BinaryCompare);
+      at = 0;
+      index = IndexComments(rest);
+    }
   }
 }
 
@@ -103,8 +227,8 @@ std::string StripComments(std::string_view text) {
   // as no "/*" starts inside a comment or right after one ("*/*"): then every
   // opener starts a comment of its own, removing a comment joins no new
   // opener (the character after one is never "*"), and a "*/" that a removal
-  // joins comes after every comment before it has closed. Otherwise the loop
-  // is run on the whole text.
+  // joins comes after every comment before it has closed. Otherwise the
+  // removal loop itself runs, over the whole text.
   std::string result;
   result.reserve(text.size());
   std::size_t done = 0;
@@ -114,7 +238,7 @@ std::string StripComments(std::string_view text) {
     const std::size_t close = text.find("*/", open + 2);
     if (close == std::string_view::npos) return result;
     const std::size_t next = text.find("/*", open + 2);
-    if (next <= close + 1) return StripCommentsOneByOne(std::string(text));
+    if (next <= close + 1) return StripCommentsIndexed(text);
     done = close + 2;
     open = next;
   }
