@@ -1,0 +1,32 @@
+// libFuzzer harness: for every input, comment removal, normalisation and the
+// whole conversion must equal the literal reference. A crash or difference
+// input is replayed by passing its file as an argument.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Reference.h"
+#include "modMain.h"
+
+namespace {
+
+void ExpectSame(const char* step, const std::string& got,
+                const std::string& expected) {
+  if (got == expected) return;
+  std::fprintf(stderr, "%s differs from the reference\n", step);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string css(reinterpret_cast<const char*>(data), size);
+  ExpectSame("StripComments", StripComments(css), reference::StripComments(css));
+  ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
+             reference::NormalizeStylesheet(css));
+  ExpectSame("ConvertStylesheet", ConvertStylesheet(css),
+             reference::ConvertStylesheet(css));
+  return 0;
+}
