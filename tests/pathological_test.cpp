@@ -1,0 +1,154 @@
+// Inputs built to be slow: each row generates a stylesheet of a few
+// megabytes, runs the program on it in a child process under a hard time
+// limit, and checks the document. A quadratic step would blow the limit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "TestSupport.h"
+
+namespace {
+
+constexpr std::size_t kTargetSize = 4 << 20;
+constexpr double kTimeLimitSeconds = 60;
+
+// Repeats unit(i) until the text reaches about kTargetSize.
+std::string Repeat(const std::function<std::string(std::size_t)>& unit) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < kTargetSize; ++i) text += unit(i);
+  return text;
+}
+
+std::size_t Count(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++n;
+  }
+  return n;
+}
+
+struct Pathology {
+  std::string_view name;
+  std::function<std::string()> generate;
+  std::function<void(const std::string& document)> check;
+};
+
+std::string Units(std::size_t n, std::string_view unit) {
+  std::string text;
+  text.reserve(n * unit.size());
+  for (std::size_t i = 0; i < n; ++i) text += unit;
+  return text;
+}
+
+const Pathology kPathologies[] = {
+    {"no comments",
+     [] { return Repeat([](std::size_t) { return "a{b:c}\r\n"; }); },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), kTargetSize / 8);
+     }},
+    {"many distinct comments",
+     [] {
+       return Repeat([](std::size_t i) {
+         return "/* c" + std::to_string(i) + " */a{b:c}";
+       });
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
+     }},
+    {"one comment repeated",
+     [] { return Repeat([](std::size_t) { return "/* same */a{b:c}"; }); },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), kTargetSize / 16);
+     }},
+    {"comments nested in comments",
+     [] {
+       return Repeat([](std::size_t i) {
+         return "/* a" + std::to_string(i) + " /* b */ x{y:z}";
+       });
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>x</selector>"), Count(d, "<style>"));
+     }},
+    {"removals close up into new openers",
+     [] {
+       return Repeat([](std::size_t i) {
+         return "a//*x*/*b" + std::to_string(i) + "*/{p:v}";
+       });
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
+     }},
+    {"runs of /*/ and */*",
+     [] {
+       return Repeat([](std::size_t) {
+         return Units(500, "/*/") + Units(500, "*/*") + "a{b:c}";
+       });
+     },
+     [](const std::string& d) { EXPECT_EQ(XmlDocumentErrors(d), ""); }},
+    {"unclosed comment at the end",
+     [] {
+       return Repeat([](std::size_t) { return "a{b:c}"; }) + "/* open" +
+              Units(10000, "x{y:z}");
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>x</selector>"), 0u);
+     }},
+    {"single huge rule",
+     [] {
+       return std::string(kTargetSize, 's') +
+              "{b:" + std::string(kTargetSize, 'v') + "}";
+     },
+     [](const std::string& d) { EXPECT_EQ(Count(d, "<style>"), 1u); }},
+    {"100,000 selectors",
+     [] { return Units(100000, "h1 > a.link,") + "{b:c}"; },
+     [](const std::string& d) { EXPECT_EQ(Count(d, "<selector>"), 100001u); }},
+    {"100,000 declarations",
+     [] { return "a{" + Units(100000, "color: red;") + "}"; },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<property name=\"color\">red<"), 100000u);
+     }},
+    {"runs of CR and LF around CRLF",
+     [] {
+       return Repeat([](std::size_t) {
+         return "a{b:" + std::string(300, '\r') + "\r\n" +
+                std::string(300, '\n') + "c}";
+       });
+     },
+     // the CRLF goes, and the CR and LF it leaves meet and become "; "
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, std::string(299, '\n') + "c\">"),
+                 Count(d, "<style>"));
+     }},
+};
+
+TEST(Pathological, EachFinishesWellWithinTheLimit) {
+  for (const Pathology& p : kPathologies) {
+    SCOPED_TRACE(std::string(p.name));
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "input.css", p.generate());
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = kTimeLimitSeconds;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult run =
+        RunProcess(KELVOGEN_PROGRAM, {"input.css"}, options);
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    std::printf("%-40s %6.2f s\n", std::string(p.name).c_str(), took.count());
+    ASSERT_FALSE(run.timedOut) << "ran past " << kTimeLimitSeconds << " s";
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    p.check(ReadFileBytes(folder.path() / "input.xml"));
+  }
+}
+
+TEST(Pathological, TheTimeLimitFires) {
+  ProcessOptions options;
+  options.timeLimitSeconds = 0.2;
+  const ProcessResult run = RunProcess("sleep", {"30"}, options);
+  EXPECT_TRUE(run.timedOut);
+}
+
+}  // namespace
