@@ -23,7 +23,8 @@ void ExpectSame(const char* step, const std::string& got,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string css(reinterpret_cast<const char*>(data), size);
-  ExpectSame("StripComments", StripComments(css), reference::StripComments(css));
+  ExpectSame("StripComments", StripComments(css),
+             reference::StripComments(css));
   ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
              reference::NormalizeStylesheet(css));
   ExpectSame("ConvertStylesheet", ConvertStylesheet(css),

@@ -13,7 +13,8 @@ enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };
 constexpr std::string_view kUsage =
     "Usage: kelvogen STYLESHEET\n"
     "Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n"
-    "it: the file name is lower-cased and each \".css\" in it becomes \".xml\"\n"
+    "it: the file name is lower-cased and each \".css\" in it becomes "
+    "\".xml\"\n"
     "(a name without \".css\" gets \".xml\" added).\n"
     "Exit status: 0 saved, 1 not read or not saved, 2 no stylesheet given.";
 

@@ -50,36 +50,42 @@ void AppendXmlText(std::string& out, std::string_view text, bool attribute) {
 }
 
 void AppendSelectorLines(std::string& out, std::string_view selectorText) {
-  for (const std::string_view selector : SplitText(selectorText, ',')) {
+  ForEachPiece(selectorText, ',', [&out](std::string_view selector) {
     out += "    <selector>";
     AppendXmlText(out, TrimSpaces(selector), false);
     out += "</selector>\r\n";
-  }
+  });
 }
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
 }
 
-void AppendPropertyLines(std::string& out, std::string_view declarationText) {
-  for (const std::string_view declaration : SplitText(declarationText, ';')) {
-    const std::vector<std::string_view> parts = SplitText(declaration, ':');
-    std::string_view name, value;
-    if (parts.size() >= 2) {
-      // A value holding a colon is cut off there, as the format always did.
-      name = TrimSpaces(parts[0]);
-      value = TrimSpaces(parts[1]);
-    } else if (IsBlank(declaration)) {
-      continue;  // the gap after a last ";" or between ";;"
-    } else {
-      name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
-    }
-    out += "    <property name=\"";
-    AppendXmlText(out, name, true);
-    out += "\">";
-    AppendXmlText(out, value, false);
-    out += "</property>\r\n";
+void AppendPropertyLine(std::string& out, std::string_view declaration) {
+  // The pieces of the declaration at ":": the name is the first, the value
+  // the second; a value holding a colon is cut off there.
+  const std::size_t colon = declaration.find(':');
+  std::string_view name, value;
+  if (colon != std::string_view::npos) {
+    name = TrimSpaces(declaration.substr(0, colon));
+    const std::string_view rest = declaration.substr(colon + 1);
+    value = TrimSpaces(rest.substr(0, rest.find(':')));
+  } else if (IsBlank(declaration)) {
+    return;  // the gap after a last ";" or between ";;"
+  } else {
+    name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
+  out += "    <property name=\"";
+  AppendXmlText(out, name, true);
+  out += "\">";
+  AppendXmlText(out, value, false);
+  out += "</property>\r\n";
+}
+
+void AppendPropertyLines(std::string& out, std::string_view declarationText) {
+  ForEachPiece(declarationText, ';', [&out](std::string_view declaration) {
+    AppendPropertyLine(out, declaration);
+  });
 }
 
 // Comment removal, as the format defines it, repeats: find the first
@@ -109,7 +115,8 @@ struct CommentKey {
 
 struct CommentKeyHash {
   std::size_t operator()(const CommentKey& key) const {
-    return static_cast<std::size_t>(key.hash ^ (key.length * 0x9E3779B97F4A7C15u));
+    return static_cast<std::size_t>(key.hash ^
+                                    (key.length * 0x9E3779B97F4A7C15u));
   }
 };
 
@@ -118,8 +125,10 @@ constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x1F3D5B79A2C4E681u % kHashModulus;
 
 std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t aHigh = a >> 31, aLow = a & ((std::uint64_t{1} << 31) - 1);
-  const std::uint64_t bHigh = b >> 31, bLow = b & ((std::uint64_t{1} << 31) - 1);
+  const std::uint64_t aHigh = a >> 31,
+                      aLow = a & ((std::uint64_t{1} << 31) - 1);
+  const std::uint64_t bHigh = b >> 31,
+                      bLow = b & ((std::uint64_t{1} << 31) - 1);
   const std::uint64_t middle = aLow * bHigh + aHigh * bLow;
   std::uint64_t r = aHigh * bHigh * 2 + (middle >> 30) +
                     ((middle & ((std::uint64_t{1} << 30) - 1)) << 31) +
@@ -207,7 +216,8 @@ std::string StripCommentsIndexed(std::string_view text) {
     const std::size_t bodyStart = joined ? open + 1 : open + 2;
     const std::size_t close = rest.find("*/", bodyStart);
     if (joined) settled.pop_back();
-    if (close == std::string::npos) return settled;  // unclosed: runs to the end
+    if (close == std::string::npos)
+      return settled;  // unclosed: runs to the end
     std::string comment = joined ? "/" : "";
     comment.append(rest, open, close + 2 - open);
     at = close + 2;
@@ -256,8 +266,9 @@ std::string NormalizeStylesheet(std::string_view text) {
 
 std::string MarkBraces(std::string_view text, char marker) {
   const std::string_view markerText(&marker, 1);
-  return ReplaceAll(ReplaceAll(text, "{", markerText, CompareMode::BinaryCompare),
-                    "}", markerText, CompareMode::BinaryCompare);
+  return ReplaceAll(
+      ReplaceAll(text, "{", markerText, CompareMode::BinaryCompare), "}",
+      markerText, CompareMode::BinaryCompare);
 }
 
 std::string SelectorsToXml(std::string_view selectorText) {

@@ -38,8 +38,7 @@ std::string ReplaceAll(std::string_view text, std::string_view find,
   result.reserve(text.size());
   std::size_t done = 0;
   for (std::size_t at = FindMatch(text, find, 0, mode);
-       at != std::string_view::npos;
-       at = FindMatch(text, find, done, mode)) {
+       at != std::string_view::npos; at = FindMatch(text, find, done, mode)) {
     result.append(text.substr(done, at - done));
     result.append(replacement);
     done = at + find.size();
@@ -48,18 +47,10 @@ std::string ReplaceAll(std::string_view text, std::string_view find,
   return result;
 }
 
-std::vector<std::string_view> SplitText(std::string_view text,
-                                        char delimiter) {
+std::vector<std::string_view> SplitText(std::string_view text, char delimiter) {
   std::vector<std::string_view> pieces;
-  if (text.empty()) return pieces;
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t end = text.find(delimiter, begin);
-    if (end == std::string_view::npos) break;
-    pieces.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  pieces.push_back(text.substr(begin));
+  ForEachPiece(text, delimiter,
+               [&pieces](std::string_view piece) { pieces.push_back(piece); });
   return pieces;
 }
 

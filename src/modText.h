@@ -22,6 +22,19 @@ std::string ReplaceAll(std::string_view text, std::string_view find,
 // give k + 1 pieces, an empty text gives none.
 std::vector<std::string_view> SplitText(std::string_view text, char delimiter);
 
+// Calls visit on each piece that SplitText would return, in order, without
+// building the list.
+template <typename Visit>
+void ForEachPiece(std::string_view text, char delimiter, Visit&& visit) {
+  if (text.empty()) return;
+  for (;;) {
+    const std::size_t end = text.find(delimiter);
+    visit(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Returns text without the spaces (code 32) at either end; other blanks stay.
 std::string_view TrimSpaces(std::string_view text);
 

@@ -11,8 +11,8 @@
 namespace {
 
 constexpr std::string_view kTokens[] = {
-    "/*", "*/", "/", "*", "\r\n", "\r", "\n", "{", "}", ";", ":", ",",
-    "|",  " ",  "\t", "&", "<",   "\"", "]]>", "a", "b", "x",
+    "/*", "*/", "/", "*",  "\r\n", "\r", "\n", "{",   "}", ";", ":",
+    ",",  "|",  " ", "\t", "&",    "<",  "\"", "]]>", "a", "b", "x",
 };
 
 TEST(Differential, SmallStylesheetsMatchTheReference) {

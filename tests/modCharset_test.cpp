@@ -10,19 +10,21 @@ TEST(IsStrictUtf8, Table) {
   const std::pair<std::string_view, bool> cases[] = {
       {"plain ascii", true},
       {"caf\xC3\xA9", true},
-      {"\xEF\xBB\xBF" "a", true},         // byte-order mark
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {"\xE2\x82\xAC", true},             // euro sign
-      {"caf\xE9", false},                 // Windows-1252 e acute
-      {"\xC0\xAF", false},                // overlong "/"
-      {"\xE0\x80\xAF", false},            // overlong "/"
-      {"\xF0\x80\x80\xAF", false},        // overlong "/"
-      {"\xED\xA0\x80", false},            // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},        // U+110000
-      {"\xC3", false},                    // cut short
-      {"\xE2\x82", false},                // cut short
-      {"\x80", false},                    // stray continuation byte
-      {"\xF8\x88\x80\x80\x80", false},    // five-byte form
+      {"\xEF\xBB\xBF"
+       "a",
+       true},                           // byte-order mark
+      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+      {"\xE2\x82\xAC", true},           // euro sign
+      {"caf\xE9", false},               // Windows-1252 e acute
+      {"\xC0\xAF", false},              // overlong "/"
+      {"\xE0\x80\xAF", false},          // overlong "/"
+      {"\xF0\x80\x80\xAF", false},      // overlong "/"
+      {"\xED\xA0\x80", false},          // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},      // U+110000
+      {"\xC3", false},                  // cut short
+      {"\xE2\x82", false},              // cut short
+      {"\x80", false},                  // stray continuation byte
+      {"\xF8\x88\x80\x80\x80", false},  // five-byte form
   };
   for (const auto& [bytes, expected] : cases) {
     EXPECT_EQ(IsStrictUtf8(bytes), expected) << ::testing::PrintToString(bytes);
@@ -31,12 +33,12 @@ TEST(IsStrictUtf8, Table) {
 
 TEST(DecodeNarrowText, Table) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"caf\xC3\xA9", "caf\xC3\xA9"},             // UTF-8 stays
-      {"\xEF\xBB\xBFh1", "\xEF\xBB\xBFh1"},       // so does its mark
-      {"caf\xE9", "caf\xC3\xA9"},                 // Windows-1252 e acute
-      {"\x80", "\xE2\x82\xAC"},                   // euro sign
-      {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"}, // curly quotes
-      {"\x81\x8D\x8F\x90\x9D",                    // undefined: same number
+      {"caf\xC3\xA9", "caf\xC3\xA9"},              // UTF-8 stays
+      {"\xEF\xBB\xBFh1", "\xEF\xBB\xBFh1"},        // so does its mark
+      {"caf\xE9", "caf\xC3\xA9"},                  // Windows-1252 e acute
+      {"\x80", "\xE2\x82\xAC"},                    // euro sign
+      {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},  // curly quotes
+      {"\x81\x8D\x8F\x90\x9D",                     // undefined: same number
        "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
       {"\xFF\xA0", "\xC3\xBF\xC2\xA0"},
       // one bad byte makes the whole file Windows-1252

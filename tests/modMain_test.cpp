@@ -61,8 +61,7 @@ TEST(ConvertStylesheet, Table) {
       {"trailing comma", "h1,{a:b}", Block({"h1", ""}, {{"a", "b"}})},
       {"trailing text dropped", "h1{a:b} trailing text",
        Block({"h1"}, {{"a", "b"}})},
-      {"odd brace after last rule", "a{b:c}d{",
-       Block({"a"}, {{"b", "c"}})},
+      {"odd brace after last rule", "a{b:c}d{", Block({"a"}, {{"b", "c"}})},
       {"pipe counts as a brace", "a|b:c|", Block({"a"}, {{"b", "c"}})},
       {"nested block is cut at its braces", "@media x{a{b:c}}",
        Block({"@media x"}, {{"a", ""}}) + Block({"b:c"}, {})},
@@ -134,10 +133,10 @@ TEST(StripComments, Table) {
       {"/**/a", "a"},
       {"/***/a", "a"},
       {"/*/ x */a", "a"},
-      {"a/* b", "a"},      // unclosed
-      {"a/*", "a"},        // unclosed, nothing after the opener
-      {"a/*/", "a"},       // "*/" may not share the opener's "*"
-      {"*/a/", "*/a/"},    // closers and slashes outside comments stay
+      {"a/* b", "a"},    // unclosed
+      {"a/*", "a"},      // unclosed, nothing after the opener
+      {"a/*/", "a"},     // "*/" may not share the opener's "*"
+      {"*/a/", "*/a/"},  // closers and slashes outside comments stay
       // an opener inside a comment: the first "*/" still ends it
       {"/* a /* b */ c */", " c */"},
       // text that closes up into a new opener after a removal
@@ -193,7 +192,8 @@ TEST(ConvertStylesheet, NoLimitOnCounts) {
     return n;
   };
   EXPECT_EQ(count(ConvertStylesheet(rules), "<style>"), kMany);
-  EXPECT_EQ(count(ConvertStylesheet(selectors + "{}"), "<selector>"), kMany + 1);
+  EXPECT_EQ(count(ConvertStylesheet(selectors + "{}"), "<selector>"),
+            kMany + 1);
   EXPECT_EQ(count(ConvertStylesheet("a{" + declarations + "}"), "<property"),
             kMany);
   // a comment far beyond position 32767

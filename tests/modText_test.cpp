@@ -50,14 +50,12 @@ struct SplitCase {
 TEST(SplitText, Table) {
   const SplitCase cases[] = {
       {"", {}},  // no pieces at all, not one empty piece
-      {"a", {"a"}},
-      {"a||b", {"a", "", "b"}},
-      {"|a|", {"", "a", ""}},
-      {"|", {"", ""}},
-      {" a | b ", {" a ", " b "}},  // pieces are not trimmed
+      {"a", {"a"}},    {"a||b", {"a", "", "b"}},    {"|a|", {"", "a", ""}},
+      {"|", {"", ""}}, {" a | b ", {" a ", " b "}},  // pieces are not trimmed
   };
   for (const SplitCase& c : cases) {
-    EXPECT_EQ(SplitText(c.text, '|'), c.expected) << "text \"" << c.text << "\"";
+    EXPECT_EQ(SplitText(c.text, '|'), c.expected)
+        << "text \"" << c.text << "\"";
   }
 }
 

@@ -1,8 +1,7 @@
 // The built program end to end: argument text, output naming, messages,
 // exit statuses, and what is left on disk after success and failure.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 
@@ -65,7 +64,9 @@ TEST(Program, NamesTheDocumentBesideTheStylesheet) {
       {{"Styles"}, {"Styles/Main.CSS"}, "Styles/Main.CSS", "Styles/main.xml"},
       {{}, {"a.css.css"}, "a.css.css", "a.xml.xml"},
       {{}, {"x.cssfile"}, "x.cssfile", "x.xmlfile"},
-      {{}, {"C:\\Styles\\Main.CSS"}, "C:\\Styles\\Main.CSS",
+      {{},
+       {"C:\\Styles\\Main.CSS"},
+       "C:\\Styles\\Main.CSS",
        "c:\\styles\\main.xml"},
       {{}, {"Style.txt"}, "Style.txt", "style.txt.xml"},
       {{"my.css.d"}, {"my.css.d/A.css"}, "my.css.d/A.css", "my.css.d/a.xml"},

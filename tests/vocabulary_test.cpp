@@ -1,9 +1,8 @@
 // The shipped kelvo document type and view: every document kelvogen writes
 // is valid, what the format forbids is rejected, and the view shows all of a
 // document's text as text.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "modMain.h"
@@ -17,11 +16,9 @@ const std::string kHeader =
 
 TEST(Vocabulary, RealWorldStylesheetsGiveValidDocuments) {
   std::size_t checked = 0;
-  for (const auto& entry :
-       fs::directory_iterator(FixturePath("realworld"))) {
+  for (const auto& entry : fs::directory_iterator(FixturePath("realworld"))) {
     SCOPED_TRACE(entry.path().filename().string());
-    const std::string document =
-        ConvertStylesheet(ReadFileBytes(entry.path()));
+    const std::string document = ConvertStylesheet(ReadFileBytes(entry.path()));
     EXPECT_EQ(XmlDocumentErrors(document), "");
     EXPECT_NE(document.find("<style>"), std::string::npos);
     ++checked;
@@ -118,15 +115,21 @@ TEST(Vocabulary, ViewRendersInABrowser) {
 
   TemporaryFolder folder;
   const fs::path page = folder.path() / "page.html";
-  WriteFileBytes(page, RenderView(folder, ReadFileBytes(FixturePath(
-                                              "realworld/shop-crlf.css"))));
+  WriteFileBytes(
+      page, RenderView(folder,
+                       ReadFileBytes(FixturePath("realworld/shop-crlf.css"))));
   const fs::path shot = folder.path() / "page.png";
   std::vector<std::string> args = {
-      "--headless", "--disable-gpu", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update",
-      "--disable-sync", "--hide-scrollbars",
+      "--headless",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--hide-scrollbars",
       "--user-data-dir=" + (folder.path() / "profile").string(),
-      "--window-size=1000,1400", "--screenshot=" + shot.string(),
+      "--window-size=1000,1400",
+      "--screenshot=" + shot.string(),
       "file://" + page.string()};
   if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
   ProcessOptions options;
