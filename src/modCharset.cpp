@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +38,13 @@ bool IsStrictUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // Stylesheets are mostly ASCII: skip it eight bytes at a time.
+    std::uint64_t block;
+    while (end - p >= 8 &&
+           (std::memcpy(&block, p, 8), (block & 0x8080808080808080u) == 0)) {
+      p += 8;
+    }
+    if (p == end) break;
     const unsigned char lead = *p;
     if (lead < 0x80) {
       ++p;

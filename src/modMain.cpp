@@ -3,6 +3,7 @@
 #include "modMain.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -22,31 +23,54 @@ constexpr std::string_view kDocumentHeader =
 constexpr std::string_view kDocumentFooter = "</kelvo>";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// The bytes AppendXmlText must look at: markup characters, the ">" of a
+// "]]>", controls XML 1.0 cannot carry, and the lead byte of U+FFFE/U+FFFF.
+constexpr std::array<bool, 256> kXmlAttention = [] {
+  std::array<bool, 256> attention{};
+  for (int c = 0; c < 0x20; ++c) attention[c] = true;
+  attention['\t'] = attention['\n'] = attention['\r'] = false;
+  attention['&'] = attention['<'] = attention['>'] = attention['"'] = true;
+  attention[0xEF] = true;
+  return attention;
+}();
+
 // Appends text as XML character data, or as an attribute value in double
 // quotes. Only what would break the document is replaced: markup characters,
-// and characters XML 1.0 cannot carry (which become U+FFFD).
+// and characters XML 1.0 cannot carry (which become U+FFFD). Runs of plain
+// characters are appended whole.
 void AppendXmlText(std::string& out, std::string_view text, bool attribute) {
+  std::size_t plain = 0;  // start of the run not yet appended
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (!kXmlAttention[c]) continue;
+    std::string_view replacement;
+    std::size_t length = 1;
     if (c == '&') {
-      out += "&amp;";
+      replacement = "&amp;";
     } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
-      out += "&gt;";
-    } else if (c == '"' && attribute) {
-      out += "&quot;";
-    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out += kReplacementCharacter;
-    } else if (c == 0xEF && text.substr(i, 2) == "\xEF\xBF" &&
-               i + 2 < text.size() &&
-               (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
-      out += kReplacementCharacter;  // U+FFFE and U+FFFF
-      i += 2;
+      replacement = "&lt;";
+    } else if (c == '>') {
+      if (i < 2 || text[i - 1] != ']' || text[i - 2] != ']') continue;
+      replacement = "&gt;";
+    } else if (c == '"') {
+      if (!attribute) continue;
+      replacement = "&quot;";
+    } else if (c == 0xEF) {
+      if (text.substr(i + 1, 1) != "\xBF" || i + 2 >= text.size() ||
+          (text[i + 2] != '\xBE' && text[i + 2] != '\xBF')) {
+        continue;
+      }
+      replacement = kReplacementCharacter;  // U+FFFE and U+FFFF
+      length = 3;
     } else {
-      out += static_cast<char>(c);
+      replacement = kReplacementCharacter;
     }
+    out.append(text, plain, i - plain);
+    out += replacement;
+    plain = i + length;
+    i = plain - 1;
   }
+  out.append(text, plain);
 }
 
 void AppendSelectorLines(std::string& out, std::string_view selectorText) {
@@ -86,6 +110,37 @@ void AppendPropertyLines(std::string& out, std::string_view declarationText) {
   ForEachPiece(declarationText, ';', [&out](std::string_view declaration) {
     AppendPropertyLine(out, declaration);
   });
+}
+
+// The most that one character of a marked text adds to the document beyond
+// itself: a "," or ";" starts a selector or property line, and escaping
+// makes a character longer.
+constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
+  std::array<std::uint8_t, 256> growth{};
+  for (int c = 0; c < 0x20; ++c) growth[c] = 2;  // becomes U+FFFD
+  growth[','] = std::string_view("    <selector></selector>\r\n").size();
+  growth[';'] =
+      std::string_view("    <property name=\"\"></property>\r\n").size();
+  growth['&'] = 4;
+  growth['"'] = 5;
+  growth['<'] = growth['>'] = 3;
+  return growth;
+}();
+
+// An upper bound on the size of the document for a marked text, so that the
+// document is built in one buffer. Pages of the bound that are never written
+// are never touched. Two markers make at most one rule.
+std::size_t DocumentSizeBound(std::string_view marked) {
+  constexpr std::size_t kRuleMarkup =
+      std::string_view("<style>\r\n</style>\r\n\r\n").size() +
+      kDocumentGrowth[','] + kDocumentGrowth[';'];
+  std::size_t size = kDocumentHeader.size() + kDocumentFooter.size();
+  std::size_t markers = 0;
+  for (const char c : marked) {
+    size += 1 + kDocumentGrowth[static_cast<unsigned char>(c)];
+    markers += c == RuleMarker;
+  }
+  return size + markers / 2 * kRuleMarkup;
 }
 
 // Comment removal, as the format defines it, repeats: find the first
@@ -257,18 +312,22 @@ std::string StripComments(std::string_view text) {
 }
 
 std::string NormalizeStylesheet(std::string_view text) {
+  // After the comments every step only shortens the text or keeps its
+  // length, so the rest is done within the one copy StripComments made.
   std::string t = StripComments(text);
-  t = ReplaceAll(t, "\r\n", "", CompareMode::BinaryCompare);
+  ReplaceAllInPlace(t, "\r\n", "");
   // A lone "\r" and a lone "\n" that the removal brought together.
-  t = ReplaceUntilStable(t, "\r\n", "; ");
-  return ReplaceAll(t, ";}", "}", CompareMode::BinaryCompare);
+  t = ReplaceUntilStable(std::move(t), "\r\n", "; ");
+  ReplaceAllInPlace(t, ";}", "}");
+  return t;
 }
 
-std::string MarkBraces(std::string_view text, char marker) {
-  const std::string_view markerText(&marker, 1);
-  return ReplaceAll(
-      ReplaceAll(text, "{", markerText, CompareMode::BinaryCompare), "}",
-      markerText, CompareMode::BinaryCompare);
+std::string MarkBraces(std::string text, char marker) {
+  // Replacing "{" and then "}" one at a time, in a single pass.
+  for (char& c : text) {
+    if (c == '{' || c == '}') c = marker;
+  }
+  return text;
 }
 
 std::string SelectorsToXml(std::string_view selectorText) {
@@ -285,24 +344,27 @@ std::string DeclarationsToXml(std::string_view declarationText) {
 
 std::string ConvertStylesheet(std::string_view text) {
   const std::string marked = MarkBraces(NormalizeStylesheet(text), RuleMarker);
-  const std::vector<std::string_view> pieces = SplitText(marked, RuleMarker);
 
-  // Pieces pair up as selector text and declaration text; the one or two
-  // left at the end follow the last complete rule and are dropped.
-  std::vector<StyleRule> rules;
-  const std::size_t ruleCount = pieces.empty() ? 0 : (pieces.size() - 1) / 2;
-  rules.reserve(ruleCount);
-  for (std::size_t j = 0; j < ruleCount; ++j) {
-    rules.push_back({pieces[2 * j], pieces[2 * j + 1]});
-  }
-
-  std::string document(kDocumentHeader);
-  for (const StyleRule& rule : rules) {
-    document += "<style>\r\n";
-    AppendSelectorLines(document, rule.SelectorText);
-    AppendPropertyLines(document, rule.DeclarationText);
-    document += "</style>\r\n\r\n";
-  }
+  std::string document;
+  document.reserve(DocumentSizeBound(marked));
+  document += kDocumentHeader;
+  // The pieces of SplitText pair up as selector text and declaration text.
+  // A rule is complete only when a piece follows it, so the one or two
+  // pieces after the last complete rule are dropped. Each rule is written as
+  // soon as it is known to be complete, so no list of pieces is kept.
+  StyleRule rule;
+  std::size_t piecesOfRule = 0;
+  ForEachPiece(marked, RuleMarker, [&](std::string_view piece) {
+    if (piecesOfRule == 2) {
+      document += "<style>\r\n";
+      AppendSelectorLines(document, rule.SelectorText);
+      AppendPropertyLines(document, rule.DeclarationText);
+      document += "</style>\r\n\r\n";
+      piecesOfRule = 0;
+    }
+    (piecesOfRule == 0 ? rule.SelectorText : rule.DeclarationText) = piece;
+    ++piecesOfRule;
+  });
   document += kDocumentFooter;
   return document;
 }

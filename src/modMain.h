@@ -28,7 +28,7 @@ std::string NormalizeStylesheet(std::string_view text);
 std::string StripComments(std::string_view text);
 
 // Returns text with every "{" and "}" replaced by marker.
-std::string MarkBraces(std::string_view text, char marker);
+std::string MarkBraces(std::string text, char marker);
 
 // Returns one selector line, ended by "\r\n", per comma-separated selector.
 std::string SelectorsToXml(std::string_view selectorText);

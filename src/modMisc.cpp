@@ -27,13 +27,9 @@ void WriteTextFile(const std::string& path, std::string_view text, bool& ok) {
   }
 }
 
-std::string ReplaceUntilStable(std::string_view text, std::string_view find,
+std::string ReplaceUntilStable(std::string text, std::string_view find,
                                std::string_view replacement) {
-  std::string current(text);
-  for (;;) {
-    std::string next =
-        ReplaceAll(current, find, replacement, CompareMode::BinaryCompare);
-    if (next == current) return next;
-    current = std::move(next);
+  while (ReplaceAllInPlace(text, find, replacement)) {
   }
+  return text;
 }

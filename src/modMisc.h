@@ -16,5 +16,5 @@ void WriteTextFile(const std::string& path, std::string_view text, bool& ok);
 // Returns text after ReplaceAll(find, replacement, BinaryCompare) has been
 // repeated until a pass changes nothing; at least one pass is made. The
 // caller passes a replacement that cannot form a new find.
-std::string ReplaceUntilStable(std::string_view text, std::string_view find,
+std::string ReplaceUntilStable(std::string text, std::string_view find,
                                std::string_view replacement);

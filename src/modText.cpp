@@ -4,6 +4,8 @@
 #include "modText.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,6 +47,40 @@ std::string ReplaceAll(std::string_view text, std::string_view find,
   }
   result.append(text.substr(done));
   return result;
+}
+
+bool ReplaceAllInPlace(std::string& text, std::string_view find,
+                       std::string_view replacement) {
+  if (find.empty() || text.empty()) return false;
+  if (replacement.size() > find.size()) {
+    std::string result =
+        ReplaceAll(text, find, replacement, CompareMode::BinaryCompare);
+    const bool changed = result != text;
+    text = std::move(result);
+    return changed;
+  }
+  // Kept text moves left only, so what is written never passes what is
+  // still to be searched.
+  char* const data = text.data();
+  const std::string_view original(data, text.size());
+  std::size_t done = 0;     // read position
+  std::size_t written = 0;  // write position
+  bool matched = false;
+  for (std::size_t at = original.find(find); at != std::string_view::npos;
+       at = original.find(find, done)) {
+    matched = true;
+    if (written != done) std::memmove(data + written, data + done, at - done);
+    written += at - done;
+    std::memcpy(data + written, replacement.data(), replacement.size());
+    written += replacement.size();
+    done = at + find.size();
+  }
+  if (!matched) return false;
+  if (written != done) {
+    std::memmove(data + written, data + done, text.size() - done);
+  }
+  text.resize(written + text.size() - done);
+  return replacement != find;
 }
 
 std::vector<std::string_view> SplitText(std::string_view text, char delimiter) {

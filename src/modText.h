@@ -18,6 +18,12 @@ enum class CompareMode {
 std::string ReplaceAll(std::string_view text, std::string_view find,
                        std::string_view replacement, CompareMode mode);
 
+// Does ReplaceAll(text, find, replacement, BinaryCompare) on text itself,
+// without a second buffer when replacement is no longer than find. Returns
+// whether text changed.
+bool ReplaceAllInPlace(std::string& text, std::string_view find,
+                       std::string_view replacement);
+
 // Returns the pieces between the delimiters, views into text: k delimiters
 // give k + 1 pieces, an empty text gives none.
 std::vector<std::string_view> SplitText(std::string_view text, char delimiter);

@@ -42,6 +42,34 @@ TEST(ReplaceAll, Table) {
   }
 }
 
+// The in-place form must give exactly what ReplaceAll gives under
+// BinaryCompare, and say whether the text changed.
+TEST(ReplaceAllInPlace, AgreesWithReplaceAll) {
+  const struct {
+    std::string_view text, find, replacement;
+    bool changed;
+  } cases[] = {
+      {"aaa", "aa", "b", true},        // shorter, matches never overlap
+      {"\r\r\n\n", "\r\n", "", true},  // a match formed by removal stays
+      {";;}", ";}", "}", true},
+      {"a{b}c", "{", "|", true},         // same length
+      {"xx", "x", "x", false},           // a match replaced by itself
+      {"abc", "x", "", false},           // no match
+      {"ab", "a", "aa", true},           // longer: falls back to a copy
+      {"abab", "ab", "", true},          // everything removed
+      {"\r\nab\r\n", "\r\n", "", true},  // at both ends
+      {"abc", "", "x", false},
+      {"", "a", "", false},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.text);
+    const bool changed = ReplaceAllInPlace(text, c.find, c.replacement);
+    EXPECT_EQ(text, ReplaceAll(c.text, c.find, c.replacement, kBinary))
+        << "text \"" << c.text << "\" find \"" << c.find << "\"";
+    EXPECT_EQ(changed, c.changed) << "text \"" << c.text << "\"";
+  }
+}
+
 struct SplitCase {
   std::string_view text;
   std::vector<std::string_view> expected;
