@@ -1,6 +1,7 @@
-// The platform seam for POSIX systems with a terminal: messages become lines
-// on standard output and standard error, files are read and replaced with
-// POSIX calls so that every failure has an errno to report.
+// The platform seam for POSIX systems: messages become lines on standard
+// output and standard error, and dialogs as well when the program was
+// started from a desktop without a terminal; files are read and replaced
+// with POSIX calls so that every failure has an errno to report.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DesktopDialog.h"
 #include "Platform.h"
 
 namespace {
@@ -78,6 +80,7 @@ void ShowMessage(std::string_view text, std::string_view caption,
   if (!reason.empty()) {
     WriteLine(stream, "    (" + std::string(reason) + ")");
   }
+  if (DesktopDialogWanted()) ShowDesktopDialog(text, caption, icon);
 }
 
 void PrintInformation(std::string_view text) { WriteLine(stdout, text); }

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -59,12 +62,14 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
   return names;
 }
 
-ProcessResult RunProcess(const std::string& program,
-                         const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
-  TemporaryFolder capture;
-  const std::string outPath = (capture.path() / "out").string();
-  const std::string errPath = (capture.path() / "err").string();
+RunningProcess StartProcess(const std::string& program,
+                            const std::vector<std::string>& args,
+                            const ProcessOptions& options) {
+  RunningProcess process;
+  process.capture = std::make_shared<TemporaryFolder>();
+  process.timeLimitSeconds = options.timeLimitSeconds;
+  const std::string outPath = (process.capture->path() / "out").string();
+  const std::string errPath = (process.capture->path() / "err").string();
 
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
@@ -72,10 +77,44 @@ ProcessResult RunProcess(const std::string& program,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  const pid_t child = ::fork();
-  if (child < 0) Fail("fork failed");
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+  // The environment is built here, since the child may only make calls
+  // that are safe after fork.
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.starts_with("DISPLAY=") ||
+        setting.starts_with("WAYLAND_DISPLAY=")) {
+      continue;
+    }
+    settings.emplace_back(setting);
+  }
+  for (const std::string& setting : options.environment) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(settings,
+                  [&](const std::string& s) { return s.starts_with(name); });
+    settings.push_back(setting);
+  }
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
+  std::string terminalName;
+  if (options.terminalInput) {
+    process.terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (process.terminal < 0 || ::grantpt(process.terminal) != 0 ||
+        ::unlockpt(process.terminal) != 0) {
+      Fail("no pseudo-terminal");
+    }
+    terminalName = ::ptsname(process.terminal);
+  }
+
+  process.start = std::chrono::steady_clock::now();
+  process.pid = ::fork();
+  if (process.pid < 0) Fail("fork failed");
+  if (process.pid == 0) {
+    const int in =
+        ::open(terminalName.empty() ? "/dev/null" : terminalName.c_str(),
+               O_RDONLY | O_NOCTTY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
@@ -91,32 +130,50 @@ ProcessResult RunProcess(const std::string& program,
                          static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  return process;
+}
 
+bool StillRunning(const RunningProcess& process) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(process.pid), &info,
+                  WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+ProcessResult FinishProcess(RunningProcess& process) {
   ProcessResult result;
   int status = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) break;
+    const pid_t done = ::waitpid(process.pid, &status, WNOHANG);
+    if (done == process.pid) break;
     const std::chrono::duration<double> elapsed =
-        std::chrono::steady_clock::now() - start;
-    if (options.timeLimitSeconds > 0 &&
-        elapsed.count() > options.timeLimitSeconds) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
+        std::chrono::steady_clock::now() - process.start;
+    if (process.timeLimitSeconds > 0 &&
+        elapsed.count() > process.timeLimitSeconds) {
+      ::kill(process.pid, SIGKILL);
+      ::waitpid(process.pid, &status, 0);
       result.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (process.terminal >= 0) ::close(process.terminal);
+  process.terminal = -1;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFileBytes(outPath);
-  result.err = ReadFileBytes(errPath);
+  result.out = ReadFileBytes(process.capture->path() / "out");
+  result.err = ReadFileBytes(process.capture->path() / "err");
   return result;
+}
+
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  RunningProcess process = StartProcess(program, args, options);
+  return FinishProcess(process);
 }
 
 std::string XmlDocumentErrors(std::string_view document) {

@@ -2,7 +2,11 @@
 // child processes with captured output and an optional time limit.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +23,37 @@ struct ProcessOptions {
   std::filesystem::path workingFolder;  // empty: the test's own
   double timeLimitSeconds = 0;          // 0: no limit
   long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes, -1: none
+  // "NAME=value" settings for the child's environment. DISPLAY and
+  // WAYLAND_DISPLAY are removed unless set here, so that no test opens a
+  // dialog on the desktop it happens to run on.
+  std::vector<std::string> environment;
+  bool terminalInput = false;  // standard input a new pseudo-terminal
 };
 
-// Runs program (found on PATH when it holds no "/") with args, no input.
+class TemporaryFolder;
+
+// A child started by StartProcess, with its output going to files.
+struct RunningProcess {
+  pid_t pid = -1;
+  std::shared_ptr<TemporaryFolder> capture;
+  std::chrono::steady_clock::time_point start;
+  double timeLimitSeconds = 0;
+  int terminal = -1;  // the pseudo-terminal's master side, if any
+};
+
+// Starts program (found on PATH when it holds no "/") with args and no
+// input. Throws when it cannot be started.
+RunningProcess StartProcess(const std::string& program,
+                            const std::vector<std::string>& args,
+                            const ProcessOptions& options = {});
+
+// Whether the child is still running (it is not waited for).
+bool StillRunning(const RunningProcess& process);
+
+// Waits for the child, killing it once it runs past its time limit.
+ProcessResult FinishProcess(RunningProcess& process);
+
+// StartProcess and FinishProcess in one.
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options = {});

@@ -1,0 +1,102 @@
+// Dialogs through zenity or kdialog, started with an argument vector (never
+// through a shell), so that any text reaches the dialog as it stands.
+#include "DesktopDialog.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// What became of one dialog program.
+enum class DialogOutcome {
+  Dismissed,      // it ran and the user closed it
+  UnknownOption,  // it ran but refused an option (zenity's exit status 255)
+  Failed,         // it is not installed, or could not show the dialog
+};
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Runs program (looked up on PATH) with arguments and waits for it.
+// Returns its exit status, or -1 when it could not be started or was
+// ended by a signal.
+int RunAndWait(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) !=
+      0) {
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+DialogOutcome RunZenity(std::string_view text, std::string_view caption,
+                        MessageIcon icon, bool clearIcon) {
+  // Without --no-markup zenity reads the text as Pango markup, and a path
+  // holding "&" or "<" would lose the whole message.
+  std::vector<std::string> arguments{
+      "zenity", icon == MessageIcon::Warning ? "--warning" : "--info",
+      "--title=" + std::string(caption), "--text=" + std::string(text),
+      "--no-markup"};
+  if (clearIcon) arguments.push_back("--icon-name=");
+  switch (RunAndWait(arguments)) {
+    case 0:  // OK
+    case 1:  // closed; also what zenity says when it cannot open the display
+    case 5:  // timed out
+      return DialogOutcome::Dismissed;
+    case 255:
+      return DialogOutcome::UnknownOption;
+    default:
+      return DialogOutcome::Failed;
+  }
+}
+
+DialogOutcome RunKdialog(std::string_view text, std::string_view caption,
+                         MessageIcon icon) {
+  const std::vector<std::string> arguments{
+      "kdialog", "--title", std::string(caption),
+      icon == MessageIcon::Warning ? "--sorry" : "--msgbox", std::string(text)};
+  const int status = RunAndWait(arguments);
+  return status == 0 || status == 1 ? DialogOutcome::Dismissed
+                                    : DialogOutcome::Failed;
+}
+
+}  // namespace
+
+bool DesktopDialogWanted() {
+  const bool terminal = ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) ||
+                        ::isatty(STDERR_FILENO);
+  return !terminal && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
+}
+
+bool ShowDesktopDialog(std::string_view text, std::string_view caption,
+                       MessageIcon icon) {
+  // The confirmation has no icon. An empty --icon-name= says so to zenity
+  // versions that know the option; older ones refuse it with 255, and then
+  // show their default icon instead.
+  const bool clearIcon = icon == MessageIcon::None;
+  DialogOutcome outcome = RunZenity(text, caption, icon, clearIcon);
+  if (outcome == DialogOutcome::UnknownOption && clearIcon) {
+    outcome = RunZenity(text, caption, icon, false);
+  }
+  if (outcome == DialogOutcome::Dismissed) return true;
+  return RunKdialog(text, caption, icon) == DialogOutcome::Dismissed;
+}

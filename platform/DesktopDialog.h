@@ -1,0 +1,18 @@
+// Message boxes on a Linux desktop, shown by the dialog programs that
+// desktops already ship, so that the converter links no GUI toolkit.
+#pragma once
+
+#include <string_view>
+
+#include "Platform.h"
+
+// Whether a message should also appear as a dialog: nobody can read a
+// terminal line (none of standard input, output and error is a terminal)
+// and a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set).
+bool DesktopDialogWanted();
+
+// Shows a modal dialog with caption as its title, text as it stands, the
+// icon and one OK button, and returns once it is dismissed. Tries zenity,
+// then kdialog; returns false when neither could show it.
+bool ShowDesktopDialog(std::string_view text, std::string_view caption,
+                       MessageIcon icon);

@@ -1,0 +1,226 @@
+// The program's dialogs on a Linux desktop, with stand-in zenity and kdialog
+// programs that record the argument vectors they were started with.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = KELVOGEN_PROGRAM;
+
+struct Call {
+  std::string program;
+  std::vector<std::string> arguments;
+  bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Call& call) {
+  out << call.program;
+  for (const std::string& argument : call.arguments)
+    out << " [" << argument << "]";
+  return out;
+}
+
+// A folder of stand-in dialog programs. Each records its arguments as one
+// numbered file in log and exits with the next of its statuses (the last
+// one repeats).
+struct StandIns {
+  TemporaryFolder bin, log;
+
+  void Add(const std::string& name, const std::string& statuses) {
+    const fs::path script = bin.path() / name;
+    WriteFileBytes(
+        script,
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "log='" +
+            log.path().string() +
+            "'\n"
+            "n=$(ls \"$log\" | wc -l)\n"
+            "k=$(ls \"$log\" | grep -c -e '-" +
+            name +
+            "$')\n"
+            "printf '%s\\0' \"$@\" > \"$log/$n-" +
+            name +
+            "\"\n"
+            "exit $(echo " +
+            statuses +
+            " | awk -v k=$((k + 1)) '{ print (k <= NF) ? $k : $NF }')\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  std::vector<Call> Calls() const {
+    std::map<int, Call> byNumber;
+    for (const std::string& name : FolderEntries(log.path())) {
+      Call call{name.substr(name.find('-') + 1), {}};
+      const std::string bytes = ReadFileBytes(log.path() / name);
+      for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\0', at);
+        call.arguments.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+      }
+      byNumber[std::stoi(name)] = call;
+    }
+    std::vector<Call> calls;
+    for (auto& [number, call] : byNumber) calls.push_back(call);
+    return calls;
+  }
+};
+
+Call ZenityInfo(const std::string& text, bool clearIcon = true) {
+  Call call{"zenity",
+            {"--info", "--title=kelvogen", "--text=" + text, "--no-markup"}};
+  if (clearIcon) call.arguments.push_back("--icon-name=");
+  return call;
+}
+
+Call ZenityWarning(const std::string& text) {
+  return {"zenity",
+          {"--warning", "--title=Open", "--text=" + text, "--no-markup"}};
+}
+
+Call KdialogInfo(const std::string& text) {
+  return {"kdialog", {"--title", "kelvogen", "--msgbox", text}};
+}
+
+Call KdialogWarning(const std::string& text) {
+  return {"kdialog", {"--title", "Open", "--sorry", text}};
+}
+
+const std::string kSaved = "Saved to \"site.xml\"";
+const std::string kNotOpened =
+    "An error occurred while trying to open file missing.css";
+
+struct DialogCase {
+  const char* what;
+  std::map<std::string, std::string> standIns;  // program -> exit statuses
+  std::vector<std::string> environment;
+  bool terminalInput;
+  std::vector<Call> savedCalls;      // for a stylesheet that converts
+  std::vector<Call> notOpenedCalls;  // for a stylesheet that is missing
+};
+
+TEST(DesktopDialog, ChoosesTheDialogProgramAndItsArguments) {
+  const std::vector<std::string> x11{"DISPLAY=:5"};
+  const DialogCase cases[] = {
+      {"zenity shows both messages",
+       {{"zenity", "0"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved)},
+       {ZenityWarning(kNotOpened)}},
+      {"closing zenity's window is dismissing it",
+       {{"zenity", "1"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved)},
+       {ZenityWarning(kNotOpened)}},
+      {"a zenity without --icon-name is asked again without it",
+       {{"zenity", "255 0"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved), ZenityInfo(kSaved, false)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+      {"a failing zenity hands over to kdialog",
+       {{"zenity", "255"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved), ZenityInfo(kSaved, false), KdialogInfo(kSaved)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+      {"a crashing zenity hands over to kdialog",
+       {{"zenity", "134"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved), KdialogInfo(kSaved)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+      {"kdialog without zenity",
+       {{"kdialog", "0"}},
+       x11,
+       false,
+       {KdialogInfo(kSaved)},
+       {KdialogWarning(kNotOpened)}},
+      {"zenity failing and no kdialog",
+       {{"zenity", "255"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved), ZenityInfo(kSaved, false)},
+       {ZenityWarning(kNotOpened)}},
+      {"neither program", {}, x11, false, {}, {}},
+      {"a Wayland desktop",
+       {{"zenity", "0"}},
+       {"WAYLAND_DISPLAY=wayland-0"},
+       false,
+       {ZenityInfo(kSaved)},
+       {ZenityWarning(kNotOpened)}},
+      {"no desktop", {{"zenity", "0"}}, {"DISPLAY="}, false, {}, {}},
+      {"a terminal to speak to", {{"zenity", "0"}}, x11, true, {}, {}},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool saved : {true, false}) {
+      StandIns standIns;
+      for (const auto& [name, statuses] : c.standIns)
+        standIns.Add(name, statuses);
+      TemporaryFolder folder;
+      WriteFileBytes(folder.path() / "Site.css", "a { b: c }\r\n");
+      ProcessOptions options;
+      options.workingFolder = folder.path();
+      options.timeLimitSeconds = 30;
+      options.environment = c.environment;
+      options.environment.push_back("PATH=" + standIns.bin.path().string());
+      options.terminalInput = c.terminalInput;
+      const ProcessResult run =
+          RunProcess(kProgram, {saved ? "Site.css" : "missing.css"}, options);
+      // The dialog never replaces the terminal line or changes the outcome.
+      if (saved) {
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.out, "kelvogen: " + kSaved + "\n");
+        EXPECT_EQ(standIns.Calls(), c.savedCalls);
+      } else {
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.err.starts_with("Open: " + kNotOpened + "\n"))
+            << run.err;
+        EXPECT_EQ(standIns.Calls(), c.notOpenedCalls);
+      }
+    }
+  }
+}
+
+TEST(DesktopDialog, PassesAnyPathAsItStands) {
+  const std::string names[] = {
+      "-a.css",
+      "it's \"q\".css",
+      "<b> & c.css",
+      "  two  blanks .css",
+      "$(touch x) `y` \\z;.css",
+      "line\nbreak.css",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / name, "a { b: c }\r\n");
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5",
+                           "PATH=" + standIns.bin.path().string()};
+    std::string output = name;
+    for (char& c : output) c = static_cast<char>(std::tolower(c));
+    output.replace(output.rfind(".css"), 4, ".xml");
+    const ProcessResult run = RunProcess(kProgram, {name}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(standIns.Calls(),
+              std::vector<Call>{ZenityInfo("Saved to \"" + output + "\"")});
+    EXPECT_TRUE(fs::exists(folder.path() / output));
+    EXPECT_FALSE(fs::exists(folder.path() / "x"));
+  }
+}
+
+}  // namespace
