@@ -13,6 +13,9 @@ enum class MessageIcon { None, Warning };
 // own name, as the user gave it, with no quotes removed and nothing trimmed.
 std::string ArgumentText(int argc, char* argv[]);
 
+// The characters that end the folder part of a path.
+std::string_view FolderSeparators();
+
 // Shows text with caption and icon and returns once the user has seen it.
 // reason, when not empty, is the system's own words for a failure; it is
 // shown apart from text so that text stays exactly as given.

@@ -70,6 +70,8 @@ std::string ArgumentText(int argc, char* argv[]) {
   return text;
 }
 
+std::string_view FolderSeparators() { return "/"; }
+
 void ShowMessage(std::string_view text, std::string_view caption,
                  MessageIcon icon, std::string_view reason) {
   std::FILE* stream = icon == MessageIcon::Warning ? stderr : stdout;

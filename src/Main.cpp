@@ -29,7 +29,7 @@ int Main(std::string_view argumentText) {
     PrintInformation("kelvogen " KELVOGEN_VERSION);
     return kSaved;
   }
-  const std::string outputPath = OutputPath(argumentText);
+  const std::string outputPath = OutputPath(argumentText, FolderSeparators());
   bool ok = false;
   const std::string text = ReadTextFile(std::string(argumentText), ok);
   if (!ok) return kFailed;

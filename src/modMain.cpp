@@ -369,8 +369,9 @@ std::string ConvertStylesheet(std::string_view text) {
   return document;
 }
 
-std::string OutputPath(std::string_view inputPath) {
-  const std::size_t slash = inputPath.rfind('/');
+std::string OutputPath(std::string_view inputPath,
+                       std::string_view folderSeparators) {
+  const std::size_t slash = inputPath.find_last_of(folderSeparators);
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::string_view folder = inputPath.substr(0, nameStart);
   const std::string_view name = inputPath.substr(nameStart);

@@ -38,6 +38,8 @@ std::string SelectorsToXml(std::string_view selectorText);
 std::string DeclarationsToXml(std::string_view declarationText);
 
 // Returns the path of the document for the stylesheet at inputPath: the
-// folder part (through the last "/") as given, the file name lower-cased with
-// each ".css" in any case made ".xml", or with ".xml" added when it has none.
-std::string OutputPath(std::string_view inputPath);
+// folder part (through the last of folderSeparators) as given, the file name
+// lower-cased with each ".css" in any case made ".xml", or with ".xml" added
+// when it has none.
+std::string OutputPath(std::string_view inputPath,
+                       std::string_view folderSeparators);

@@ -203,24 +203,29 @@ TEST(ConvertStylesheet, NoLimitOnCounts) {
 }
 
 struct PathCase {
-  std::string_view input, output;
+  std::string_view input, onPosix, onWindows;
 };
 
+// A backslash ends the folder part only where the system uses it so.
 TEST(OutputPath, Table) {
   const PathCase cases[] = {
-      {"Site.Css", "site.xml"},
-      {"a.css.css", "a.xml.xml"},
-      {"x.cssfile", "x.xmlfile"},
-      {"Styles/Main.CSS", "Styles/main.xml"},
-      {"C:\\Styles\\Main.CSS", "c:\\styles\\main.xml"},
-      {"Style.txt", "style.txt.xml"},
-      {"my.css.d/A.css", "my.css.d/a.xml"},
-      {"/Abs/Path/B.CSS", "/Abs/Path/b.xml"},
-      {"\"Q.css\"", "\"q.xml\""},
-      {"noext", "noext.xml"},
+      {"Site.Css", "site.xml", "site.xml"},
+      {"a.css.css", "a.xml.xml", "a.xml.xml"},
+      {"x.cssfile", "x.xmlfile", "x.xmlfile"},
+      {"Styles/Main.CSS", "Styles/main.xml", "Styles/main.xml"},
+      {"C:\\Styles\\Main.CSS", "c:\\styles\\main.xml", "C:\\Styles\\main.xml"},
+      {"C:\\My.CSS Files/Sub\\A.Css", "C:\\My.CSS Files/sub\\a.xml",
+       "C:\\My.CSS Files/Sub\\a.xml"},
+      {"Style.txt", "style.txt.xml", "style.txt.xml"},
+      {"my.css.d/A.css", "my.css.d/a.xml", "my.css.d/a.xml"},
+      {"/Abs/Path/B.CSS", "/Abs/Path/b.xml", "/Abs/Path/b.xml"},
+      {"\"Q.css\"", "\"q.xml\"", "\"q.xml\""},
+      {"noext", "noext.xml", "noext.xml"},
+      {"Dir\\", "dir\\.xml", "Dir\\.xml"},
   };
   for (const PathCase& c : cases) {
-    EXPECT_EQ(OutputPath(c.input), c.output) << c.input;
+    EXPECT_EQ(OutputPath(c.input, "/"), c.onPosix) << c.input;
+    EXPECT_EQ(OutputPath(c.input, "\\/"), c.onWindows) << c.input;
   }
 }
 

@@ -1,0 +1,159 @@
+// The platform seam for Windows: message boxes, the command line as one
+// text, and files opened by wide-character paths, so that any file name
+// works whatever the system's code page.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Platform.h"
+#include "Utf16.h"
+#include "WindowsCommandLine.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+namespace {
+
+std::wstring Wide(std::string_view text) {
+  const std::u16string wide = WideText(text);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+std::string Narrow(const wchar_t* text) {
+  const std::wstring_view view(text);
+  return NarrowText(std::u16string(view.begin(), view.end()));
+}
+
+// The system's own words for error, without the line break it ends with.
+std::string ErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) {
+    return "Windows error " + std::to_string(error);
+  }
+  std::string text = Narrow(buffer);
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// Closes a handle when the scope ends.
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+};
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::size_t>(data.size(), std::size_t{1} << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, data.data(), chunk, &written, nullptr)) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t end = path.find_last_of(FolderSeparators());
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string ArgumentText(int, char*[]) {
+  // The C runtime's argv has lost the quotes and blanks of the command
+  // line, and is in the ANSI code page; the command line itself has both.
+  return ArgumentTextOfCommandLine(Narrow(::GetCommandLineW()));
+}
+
+std::string_view FolderSeparators() { return "\\/"; }
+
+void ShowMessage(std::string_view text, std::string_view caption,
+                 MessageIcon icon, std::string_view) {
+  // A program without a console has nowhere to show the system's reason
+  // beside the text, and the text stays exactly as given.
+  ::MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
+                MB_OK | (icon == MessageIcon::Warning ? MB_ICONWARNING : 0));
+}
+
+void PrintInformation(std::string_view text) {
+  ::MessageBoxW(nullptr, Wide(text).c_str(), L"kelvogen", MB_OK);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content,
+                   std::string& reason) {
+  content.clear();
+  const HandleCloser file{::CreateFileW(
+      Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    reason = ErrorText(::GetLastError());
+    return false;
+  }
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
+      reason = ErrorText(::GetLastError());
+      content.clear();
+      return false;
+    }
+    if (got == 0) return true;
+    content.append(buffer, got);
+  }
+}
+
+bool ReplaceWholeFile(const std::string& path,
+                      std::initializer_list<std::string_view> parts,
+                      std::string& reason) {
+  // A new file beside path, under a name no other run uses at the same time.
+  const std::string folder = FolderOf(path);
+  std::wstring temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary =
+        Wide(folder + ".kelvogen-" + std::to_string(::GetCurrentProcessId()) +
+             "-" + std::to_string(attempt));
+    handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = ::GetLastError();
+    if (handle == INVALID_HANDLE_VALUE &&
+        (error != ERROR_FILE_EXISTS || attempt == 100)) {
+      reason = ErrorText(error);
+      return false;
+    }
+  }
+  bool ok = true;
+  DWORD error = ERROR_SUCCESS;
+  {
+    const HandleCloser file{handle};
+    for (std::string_view part : parts) ok = ok && WriteAll(handle, part);
+    ok = ok && ::FlushFileBuffers(handle);
+    if (!ok) error = ::GetLastError();
+  }
+  if (ok &&
+      !::MoveFileExW(temporary.c_str(), Wide(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    error = ::GetLastError();
+  }
+  if (!ok) {
+    ::DeleteFileW(temporary.c_str());
+    reason = ErrorText(error);
+  }
+  return ok;
+}
