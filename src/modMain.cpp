@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -168,13 +167,6 @@ struct CommentKey {
   bool operator==(const CommentKey&) const = default;
 };
 
-struct CommentKeyHash {
-  std::size_t operator()(const CommentKey& key) const {
-    return static_cast<std::size_t>(key.hash ^
-                                    (key.length * 0x9E3779B97F4A7C15u));
-  }
-};
-
 // Polynomial hashing modulo the Mersenne prime 2^61 - 1.
 constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x1F3D5B79A2C4E681u % kHashModulus;
@@ -208,17 +200,38 @@ CommentKey KeyOf(std::string_view comment) {
   return {hash, comment.size()};
 }
 
-// The comment texts of the openers of a text, from a position on.
+// The comment texts of the openers of a text, from a position on: how many
+// openers have each text, in a table with open addressing (one entry per
+// distinct text; a length of 0 marks a free one, as no comment is that
+// short), and for each opener, by position, the entry of its text.
 struct CommentIndex {
-  std::vector<std::pair<std::size_t, CommentKey>> openers;  // by position
-  std::unordered_map<CommentKey, std::size_t, CommentKeyHash> counts;
+  struct Entry {
+    CommentKey key{0, 0};
+    std::size_t count = 0;
+  };
+  std::vector<Entry> entries;  // a power of two in size, at most half full
+  std::vector<std::pair<std::size_t, std::size_t>> openers;  // position, entry
   std::size_t first = 0;  // openers before this one no longer count
 };
 
+// The entry that holds key, or the free one where it would go.
+std::size_t EntryOf(const std::vector<CommentIndex::Entry>& entries,
+                    const CommentKey& key) {
+  const std::size_t mask = entries.size() - 1;
+  std::size_t at =
+      static_cast<std::size_t>(key.hash ^ (key.length * 0x9E3779B97F4A7C15u)) &
+      mask;
+  while (entries[at].key.length != 0 && !(entries[at].key == key)) {
+    at = (at + 1) & mask;
+  }
+  return at;
+}
+
 CommentIndex IndexComments(std::string_view text) {
-  CommentIndex index;
   // From the end, so that the text from each position to the closer of an
   // opener there is hashed by extending the hash of the position after it.
+  std::vector<std::pair<std::size_t, CommentKey>>
+      keys;                                     // by position, from the end
   std::size_t closer = std::string_view::npos;  // first "*/" at i + 2 or later
   std::uint64_t hash = 0;                       // of text[i + 1, closer + 2)
   for (std::size_t i = text.size(); i-- > 0;) {
@@ -229,24 +242,40 @@ CommentIndex IndexComments(std::string_view text) {
     if (closer == std::string_view::npos) continue;
     hash = PrependToHash(hash, text[i]);
     if (text[i] == '/' && text[i + 1] == '*') {
-      const CommentKey key{hash, closer + 2 - i};
-      index.openers.emplace_back(i, key);
-      ++index.counts[key];
+      keys.emplace_back(i, CommentKey{hash, closer + 2 - i});
     }
   }
-  std::reverse(index.openers.begin(), index.openers.end());
+  CommentIndex index;
+  std::size_t size = 16;
+  while (size < 2 * keys.size()) size *= 2;
+  index.entries.resize(size);
+  index.openers.reserve(keys.size());
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    const std::size_t entry = EntryOf(index.entries, key->second);
+    index.entries[entry].key = key->second;
+    ++index.entries[entry].count;
+    index.openers.emplace_back(key->first, entry);
+  }
   return index;
 }
 
-// Whether an opener at from or later has the comment text of key.
-bool HasCopyFrom(CommentIndex& index, std::size_t from, const CommentKey& key) {
+// The entry of the comment text of the opener at position, which the
+// index holds, as no opener before it has been passed yet.
+std::size_t EntryOfOpenerAt(const CommentIndex& index, std::size_t position) {
+  const auto opener = std::lower_bound(
+      index.openers.begin() + static_cast<std::ptrdiff_t>(index.first),
+      index.openers.end(), std::pair<std::size_t, std::size_t>{position, 0});
+  return opener->second;
+}
+
+// Whether an opener at from or later has the comment text of entry.
+bool HasCopyFrom(CommentIndex& index, std::size_t from, std::size_t entry) {
   while (index.first < index.openers.size() &&
          index.openers[index.first].first < from) {
-    --index.counts[index.openers[index.first].second];
+    --index.entries[index.openers[index.first].second].count;
     ++index.first;
   }
-  const auto found = index.counts.find(key);
-  return found != index.counts.end() && found->second > 0;
+  return index.entries[entry].count > 0;
 }
 
 std::string StripCommentsIndexed(std::string_view text) {
@@ -273,10 +302,18 @@ std::string StripCommentsIndexed(std::string_view text) {
     if (joined) settled.pop_back();
     if (close == std::string::npos)
       return settled;  // unclosed: runs to the end
-    std::string comment = joined ? "/" : "";
-    comment.append(rest, open, close + 2 - open);
+    const std::string_view inRest =
+        std::string_view(rest).substr(open, close + 2 - open);
+    // A comment joined at the seam is not in the index, as it starts in the
+    // settled part; its text may still have copies that are.
+    std::string joinedComment;
+    if (joined) joinedComment.append(1, '/').append(inRest);
+    const std::size_t entry = joined
+                                  ? EntryOf(index.entries, KeyOf(joinedComment))
+                                  : EntryOfOpenerAt(index, open);
     at = close + 2;
-    if (HasCopyFrom(index, at, KeyOf(comment))) {
+    if (HasCopyFrom(index, at, entry)) {
+      const std::string comment = joined ? joinedComment : std::string(inRest);
       rest = ReplaceAll(std::string_view(rest).substr(at), comment, "",
                         CompareMode::BinaryCompare);
       at = 0;
