@@ -157,9 +157,13 @@ std::size_t DocumentSizeBound(std::string_view marked) {
 // starting after it, the pass removes that comment alone and changes nothing
 // after it: every opener there keeps its closer. Only when a copy exists is
 // a literal pass made over the rest. Whether a copy exists is answered by an
-// index of the comment texts of all openers after the settled part, built
-// once per literal pass; its hashes only decide whether to make a pass, never
-// what the pass removes, so a collision costs time, not exactness.
+// index of the comment texts of all openers after the settled part; its
+// hashes only decide whether to make a pass, never what the pass removes, so
+// a collision costs time, not exactness. A pass makes the index stale; until
+// it is worth building again, the rest is searched for the comment itself.
+// So a text that needs a pass for every comment costs about what the literal
+// loop costs (that case is still quadratic), and one that needs few passes
+// stays linear.
 
 struct CommentKey {
   std::uint64_t hash;
@@ -279,10 +283,16 @@ bool HasCopyFrom(CommentIndex& index, std::size_t from, std::size_t entry) {
 }
 
 std::string StripCommentsIndexed(std::string_view text) {
+  // Searching the rest directly is several times cheaper per character than
+  // indexing it, so the index is built again only after this many searches'
+  // worth of characters.
+  constexpr std::size_t kSearchesPerIndex = 8;
   std::string settled;
   std::string rest(text);
   std::size_t at = 0;  // the current text is settled + rest[at, end)
   CommentIndex index = IndexComments(rest);
+  bool indexed = true;       // whether index describes rest
+  std::size_t searched = 0;  // characters searched since the index went stale
   for (;;) {
     // The first opener: a "/" that ends the settled part and a "*" after it,
     // or the first "/*" in the rest.
@@ -304,20 +314,33 @@ std::string StripCommentsIndexed(std::string_view text) {
       return settled;  // unclosed: runs to the end
     const std::string_view inRest =
         std::string_view(rest).substr(open, close + 2 - open);
-    // A comment joined at the seam is not in the index, as it starts in the
-    // settled part; its text may still have copies that are.
-    std::string joinedComment;
-    if (joined) joinedComment.append(1, '/').append(inRest);
-    const std::size_t entry = joined
-                                  ? EntryOf(index.entries, KeyOf(joinedComment))
-                                  : EntryOfOpenerAt(index, open);
+    // A comment joined at the seam starts in the settled part, so the index
+    // does not hold it; its text may still have copies that it holds.
+    std::string comment;
+    if (joined) comment.append(1, '/').append(inRest);
     at = close + 2;
-    if (HasCopyFrom(index, at, entry)) {
-      const std::string comment = joined ? joinedComment : std::string(inRest);
+    bool hasCopy = false;
+    if (indexed) {
+      hasCopy = HasCopyFrom(index, at,
+                            joined ? EntryOf(index.entries, KeyOf(comment))
+                                   : EntryOfOpenerAt(index, open));
+    } else {
+      if (!joined) comment = inRest;
+      hasCopy = rest.find(comment, at) != std::string::npos;
+      searched += rest.size() - at;
+    }
+    if (hasCopy) {
+      if (!joined) comment = inRest;
       rest = ReplaceAll(std::string_view(rest).substr(at), comment, "",
                         CompareMode::BinaryCompare);
       at = 0;
+      indexed = false;
+      searched = 0;
+    } else if (!indexed && searched >= kSearchesPerIndex * (rest.size() - at)) {
+      rest.erase(0, at);
+      at = 0;
       index = IndexComments(rest);
+      indexed = true;
     }
   }
 }
