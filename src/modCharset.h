@@ -2,6 +2,7 @@
 // UTF-8 stays as it is, anything else is read as Windows-1252.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,7 @@ bool IsStrictUtf8(std::string_view bytes);
 // otherwise each byte read as one Windows-1252 character (the five bytes that
 // Windows-1252 leaves undefined stand for the code points of the same value).
 std::string DecodeNarrowText(std::string bytes);
+
+// Appends the UTF-8 form of code, a value up to U+10FFFF. Surrogates are
+// encoded like any other value.
+void AppendUtf8(std::string& out, std::uint32_t code);
