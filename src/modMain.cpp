@@ -204,38 +204,67 @@ CommentKey KeyOf(std::string_view comment) {
   return {hash, comment.size()};
 }
 
-// The comment texts of the openers of a text, from a position on: how many
-// openers have each text, in a table with open addressing (one entry per
-// distinct text; a length of 0 marks a free one, as no comment is that
-// short), and for each opener, by position, the entry of its text.
+// The comment texts of the openers of a text, from a position on: each
+// distinct text once, with how many openers have it, and for each opener, by
+// position, the number of its text. Texts are found by a table with open
+// addressing that holds text numbers plus one (0 marks a free slot), kept at
+// most half full, so it grows with the distinct texts, not the openers.
 struct CommentIndex {
-  struct Entry {
-    CommentKey key{0, 0};
-    std::size_t count = 0;
-  };
-  std::vector<Entry> entries;  // a power of two in size, at most half full
-  std::vector<std::pair<std::size_t, std::size_t>> openers;  // position, entry
+  std::vector<CommentKey> texts;
+  std::vector<std::size_t> counts;  // by text number
+  std::vector<std::size_t> slots;   // a power of two in size
+  std::vector<std::pair<std::size_t, std::size_t>> openers;  // position, text
   std::size_t first = 0;  // openers before this one no longer count
 };
 
-// The entry that holds key, or the free one where it would go.
-std::size_t EntryOf(const std::vector<CommentIndex::Entry>& entries,
-                    const CommentKey& key) {
-  const std::size_t mask = entries.size() - 1;
+constexpr std::size_t kNoText = static_cast<std::size_t>(-1);
+
+// The slot that holds key's text, or the free one where it would go.
+std::size_t SlotOf(const CommentIndex& index, const CommentKey& key) {
+  const std::size_t mask = index.slots.size() - 1;
   std::size_t at =
       static_cast<std::size_t>(key.hash ^ (key.length * 0x9E3779B97F4A7C15u)) &
       mask;
-  while (entries[at].key.length != 0 && !(entries[at].key == key)) {
+  while (index.slots[at] != 0 && !(index.texts[index.slots[at] - 1] == key)) {
     at = (at + 1) & mask;
   }
   return at;
 }
 
+// The number of key's text, or kNoText when no opener has it.
+std::size_t TextOf(const CommentIndex& index, const CommentKey& key) {
+  const std::size_t slot = index.slots[SlotOf(index, key)];
+  return slot == 0 ? kNoText : slot - 1;
+}
+
+// The number of key's text, which is added when new.
+std::size_t AddText(CommentIndex& index, const CommentKey& key) {
+  if (2 * (index.texts.size() + 1) > index.slots.size()) {
+    index.slots.assign(2 * index.slots.size(), 0);
+    for (std::size_t text = 0; text < index.texts.size(); ++text) {
+      index.slots[SlotOf(index, index.texts[text])] = text + 1;
+    }
+  }
+  const std::size_t slot = SlotOf(index, key);
+  if (index.slots[slot] == 0) {
+    index.texts.push_back(key);
+    index.counts.push_back(0);
+    index.slots[slot] = index.texts.size();
+  }
+  return index.slots[slot] - 1;
+}
+
 CommentIndex IndexComments(std::string_view text) {
+  CommentIndex index;
+  index.slots.assign(16, 0);
+  std::size_t openers = 0;
+  for (std::size_t at = text.find("/*"); at != std::string_view::npos;
+       at = text.find("/*", at + 1)) {
+    ++openers;
+  }
+  index.openers.reserve(openers);
   // From the end, so that the text from each position to the closer of an
   // opener there is hashed by extending the hash of the position after it.
-  std::vector<std::pair<std::size_t, CommentKey>>
-      keys;                                     // by position, from the end
   std::size_t closer = std::string_view::npos;  // first "*/" at i + 2 or later
   std::uint64_t hash = 0;                       // of text[i + 1, closer + 2)
   for (std::size_t i = text.size(); i-- > 0;) {
@@ -246,40 +275,32 @@ CommentIndex IndexComments(std::string_view text) {
     if (closer == std::string_view::npos) continue;
     hash = PrependToHash(hash, text[i]);
     if (text[i] == '/' && text[i + 1] == '*') {
-      keys.emplace_back(i, CommentKey{hash, closer + 2 - i});
+      const std::size_t number = AddText(index, {hash, closer + 2 - i});
+      ++index.counts[number];
+      index.openers.emplace_back(i, number);
     }
   }
-  CommentIndex index;
-  std::size_t size = 16;
-  while (size < 2 * keys.size()) size *= 2;
-  index.entries.resize(size);
-  index.openers.reserve(keys.size());
-  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-    const std::size_t entry = EntryOf(index.entries, key->second);
-    index.entries[entry].key = key->second;
-    ++index.entries[entry].count;
-    index.openers.emplace_back(key->first, entry);
-  }
+  std::reverse(index.openers.begin(), index.openers.end());
   return index;
 }
 
-// The entry of the comment text of the opener at position, which the
+// The number of the comment text of the opener at position, which the
 // index holds, as no opener before it has been passed yet.
-std::size_t EntryOfOpenerAt(const CommentIndex& index, std::size_t position) {
+std::size_t TextOfOpenerAt(const CommentIndex& index, std::size_t position) {
   const auto opener = std::lower_bound(
       index.openers.begin() + static_cast<std::ptrdiff_t>(index.first),
       index.openers.end(), std::pair<std::size_t, std::size_t>{position, 0});
   return opener->second;
 }
 
-// Whether an opener at from or later has the comment text of entry.
-bool HasCopyFrom(CommentIndex& index, std::size_t from, std::size_t entry) {
+// Whether an opener at from or later has the comment text numbered text.
+bool HasCopyFrom(CommentIndex& index, std::size_t from, std::size_t text) {
   while (index.first < index.openers.size() &&
          index.openers[index.first].first < from) {
-    --index.entries[index.openers[index.first].second].count;
+    --index.counts[index.openers[index.first].second];
     ++index.first;
   }
-  return index.entries[entry].count > 0;
+  return text != kNoText && index.counts[text] > 0;
 }
 
 std::string StripCommentsIndexed(std::string_view text) {
@@ -321,9 +342,9 @@ std::string StripCommentsIndexed(std::string_view text) {
     at = close + 2;
     bool hasCopy = false;
     if (indexed) {
-      hasCopy = HasCopyFrom(index, at,
-                            joined ? EntryOf(index.entries, KeyOf(comment))
-                                   : EntryOfOpenerAt(index, open));
+      hasCopy = HasCopyFrom(
+          index, at,
+          joined ? TextOf(index, KeyOf(comment)) : TextOfOpenerAt(index, open));
     } else {
       if (!joined) comment = inRest;
       hasCopy = rest.find(comment, at) != std::string::npos;
