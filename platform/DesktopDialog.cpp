@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "modCharset.h"
+
 extern char** environ;
 
 namespace {
@@ -87,8 +89,14 @@ bool DesktopDialogWanted() {
   return !terminal && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
 }
 
-bool ShowDesktopDialog(std::string_view text, std::string_view caption,
+bool ShowDesktopDialog(std::string_view givenText, std::string_view caption,
                        MessageIcon icon) {
+  // Dialog programs take only UTF-8 (zenity refuses the whole command line
+  // otherwise), so a path that is not, such as a Latin-1 file name, is shown
+  // in the Windows-1252 reading kelvogen gives any text that is not UTF-8.
+  const std::string text = IsStrictUtf8(givenText)
+                               ? std::string(givenText)
+                               : DecodeNarrowText(std::string(givenText));
   // The confirmation has no icon. An empty --icon-name= says so to zenity
   // versions that know the option; older ones refuse it with 255, and then
   // show their default icon instead.

@@ -11,8 +11,9 @@
 // and a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set).
 bool DesktopDialogWanted();
 
-// Shows a modal dialog with caption as its title, text as it stands, the
-// icon and one OK button, and returns once it is dismissed. Tries zenity,
+// Shows a modal dialog with caption as its title, text as it stands (or, if
+// it is not UTF-8, read as Windows-1252), the icon and one OK button, and
+// returns once it is dismissed. Tries zenity,
 // then kdialog; returns false when neither could show it.
 bool ShowDesktopDialog(std::string_view text, std::string_view caption,
                        MessageIcon icon);

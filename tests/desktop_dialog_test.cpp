@@ -223,4 +223,23 @@ TEST(DesktopDialog, PassesAnyPathAsItStands) {
   }
 }
 
+// Dialog programs take only UTF-8: a Latin-1 file name is shown in its
+// Windows-1252 reading rather than refused, and the terminal line keeps the
+// bytes as they are.
+TEST(DesktopDialog, ShowsANameThatIsNotUtf8AsWindows1252) {
+  StandIns standIns;
+  standIns.Add("zenity", "0");
+  TemporaryFolder folder;
+  WriteFileBytes(folder.path() / "Caf\xE9.css", "a { b: c }\r\n");
+  ProcessOptions options;
+  options.workingFolder = folder.path();
+  options.timeLimitSeconds = 30;
+  options.environment = {"DISPLAY=:5", "PATH=" + standIns.bin.path().string()};
+  const ProcessResult run = RunProcess(kProgram, {"Caf\xE9.css"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "kelvogen: Saved to \"caf\xE9.xml\"\n");
+  EXPECT_EQ(standIns.Calls(),
+            std::vector<Call>{ZenityInfo("Saved to \"caf\xC3\xA9.xml\"")});
+}
+
 }  // namespace
