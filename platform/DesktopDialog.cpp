@@ -34,6 +34,7 @@ bool IsSet(const char* name) {
 // ended by a signal.
 int RunAndWait(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
