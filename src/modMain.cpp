@@ -20,6 +20,15 @@ constexpr std::string_view kDocumentHeader =
     "<kelvo>\r\n"
     "\r\n";
 constexpr std::string_view kDocumentFooter = "</kelvo>";
+// The markup around each rule, selector and property; the document's size
+// bound counts the same pieces.
+constexpr std::string_view kStyleStart = "<style>\r\n";
+constexpr std::string_view kStyleEnd = "</style>\r\n\r\n";
+constexpr std::string_view kSelectorStart = "    <selector>";
+constexpr std::string_view kSelectorEnd = "</selector>\r\n";
+constexpr std::string_view kPropertyStart = "    <property name=\"";
+constexpr std::string_view kPropertyValueStart = "\">";
+constexpr std::string_view kPropertyEnd = "</property>\r\n";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // The bytes AppendXmlText must look at: markup characters, the ">" of a
@@ -74,9 +83,9 @@ void AppendXmlText(std::string& out, std::string_view text, bool attribute) {
 
 void AppendSelectorLines(std::string& out, std::string_view selectorText) {
   ForEachPiece(selectorText, ',', [&out](std::string_view selector) {
-    out += "    <selector>";
+    out += kSelectorStart;
     AppendXmlText(out, TrimSpaces(selector), false);
-    out += "</selector>\r\n";
+    out += kSelectorEnd;
   });
 }
 
@@ -98,11 +107,11 @@ void AppendPropertyLine(std::string& out, std::string_view declaration) {
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  out += "    <property name=\"";
+  out += kPropertyStart;
   AppendXmlText(out, name, true);
-  out += "\">";
+  out += kPropertyValueStart;
   AppendXmlText(out, value, false);
-  out += "</property>\r\n";
+  out += kPropertyEnd;
 }
 
 void AppendPropertyLines(std::string& out, std::string_view declarationText) {
@@ -117,9 +126,9 @@ void AppendPropertyLines(std::string& out, std::string_view declarationText) {
 constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
   std::array<std::uint8_t, 256> growth{};
   for (int c = 0; c < 0x20; ++c) growth[c] = 2;  // becomes U+FFFD
-  growth[','] = std::string_view("    <selector></selector>\r\n").size();
+  growth[','] = kSelectorStart.size() + kSelectorEnd.size();
   growth[';'] =
-      std::string_view("    <property name=\"\"></property>\r\n").size();
+      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size();
   growth['&'] = 4;
   growth['"'] = 5;
   growth['<'] = growth['>'] = 3;
@@ -130,9 +139,9 @@ constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
 // document is built in one buffer. Pages of the bound that are never written
 // are never touched. Two markers make at most one rule.
 std::size_t DocumentSizeBound(std::string_view marked) {
-  constexpr std::size_t kRuleMarkup =
-      std::string_view("<style>\r\n</style>\r\n\r\n").size() +
-      kDocumentGrowth[','] + kDocumentGrowth[';'];
+  constexpr std::size_t kRuleMarkup = kStyleStart.size() + kStyleEnd.size() +
+                                      kDocumentGrowth[','] +
+                                      kDocumentGrowth[';'];
   std::size_t size = kDocumentHeader.size() + kDocumentFooter.size();
   std::size_t markers = 0;
   for (const char c : marked) {
@@ -437,10 +446,10 @@ std::string ConvertStylesheet(std::string_view text) {
   std::size_t piecesOfRule = 0;
   ForEachPiece(marked, RuleMarker, [&](std::string_view piece) {
     if (piecesOfRule == 2) {
-      document += "<style>\r\n";
+      document += kStyleStart;
       AppendSelectorLines(document, rule.SelectorText);
       AppendPropertyLines(document, rule.DeclarationText);
-      document += "</style>\r\n\r\n";
+      document += kStyleEnd;
       piecesOfRule = 0;
     }
     (piecesOfRule == 0 ? rule.SelectorText : rule.DeclarationText) = piece;
