@@ -176,6 +176,22 @@ ProcessResult RunProcess(const std::string& program,
   return FinishProcess(process);
 }
 
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const std::size_t colon = folders.find(':');
+    if (::access(
+            (std::string(folders.substr(0, colon)) + "/" + program).c_str(),
+            X_OK) == 0) {
+      return true;
+    }
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
 std::string XmlDocumentErrors(std::string_view document) {
   TemporaryFolder folder;
   const fs::path file = folder.path() / "document.xml";

@@ -53,6 +53,9 @@ bool StillRunning(const RunningProcess& process);
 // Waits for the child, killing it once it runs past its time limit.
 ProcessResult FinishProcess(RunningProcess& process);
 
+// Whether program is an executable file in a folder on PATH.
+bool OnPath(const std::string& program);
+
 // StartProcess and FinishProcess in one.
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "TestSupport.h"
@@ -16,22 +15,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kProgram = KELVOGEN_PROGRAM;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "";
-  while (!folders.empty()) {
-    const std::size_t colon = folders.find(':');
-    if (::access(
-            (std::string(folders.substr(0, colon)) + "/" + program).c_str(),
-            X_OK) == 0) {
-      return true;
-    }
-    if (colon == std::string_view::npos) break;
-    folders.remove_prefix(colon + 1);
-  }
-  return false;
-}
 
 // An Xvfb server on a display of its own, stopped when the object goes.
 class VirtualDisplay {

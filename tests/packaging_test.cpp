@@ -10,12 +10,8 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = KELVOGEN_SOURCE_DIR;
 
-bool Installed(const std::string& program) {
-  return RunProcess("sh", {"-c", "command -v " + program}).exitStatus == 0;
-}
-
 TEST(Packaging, DesktopEntryIsValid) {
-  if (!Installed("desktop-file-validate")) {
+  if (!OnPath("desktop-file-validate")) {
     GTEST_SKIP() << "desktop-file-validate is not installed";
   }
   const ProcessResult check =
@@ -35,7 +31,7 @@ TEST(Packaging, DesktopEntryOpensOneStylesheetWithoutATerminal) {
 }
 
 TEST(Packaging, ManualPageRendersWithoutWarnings) {
-  if (!Installed("groff")) GTEST_SKIP() << "groff is not installed";
+  if (!OnPath("groff")) GTEST_SKIP() << "groff is not installed";
   const ProcessResult render =
       RunProcess("groff", {"-ww", "-man", "-Tutf8", "-P-cbou",
                            (kSource / "man/kelvogen.1").string()});
