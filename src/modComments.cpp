@@ -1,0 +1,762 @@
+// Comment removal as the format defines it, without a pass over the whole
+// text per comment.
+//
+// Why this gives the same text as the removal loop. A comment's text starts
+// with "/*" and ends with the first "*/" whose "*" comes after the opener's
+// "*"; inside it "*/" can stand only at its end and right at its start (as in
+// "/*/"). So a copy of the text of the first comment can only start at an
+// opener, and it starts there exactly when that opener's own comment text is
+// the same: the copies of a comment are the openers whose comment texts equal
+// it, and the pass takes them from left to right, skipping any that starts
+// inside one already taken. Every opener therefore carries the position of
+// its closer and its comment text as a hash and a length, and an index finds
+// the openers by that key; each one found is compared with the comment
+// itself, so a hash collision never removes the wrong text.
+//
+// Removing a copy changes only what touches it: openers inside it go; the
+// openers before it whose closer it held (closers are ordered like their
+// openers, so these are the last ones before it) get the first "*/" after
+// it, or one that the removal itself forms from a "*" and a "/"; and a "/"
+// before it and a "*" after it form a new opener. Their texts are the old
+// ones with the removed part replaced by the part up to the new closer, so
+// the new keys come from the old ones without reading the texts again. The
+// openers chosen for a pass are fixed before it starts, so copies that the
+// pass itself forms stay, as in the loop; the next pass starts from the
+// first opener again.
+//
+// Many openers can share a closer ("/* /* /* ... */"), and every removal at
+// that closer changes all their texts the same way. Such a crowd becomes a
+// shared run: its members keep the keys they had when it formed, the run
+// holds the change since then, and a pass looks for the one member of each
+// run whose text has the comment's length. So a removal there costs the same
+// however many openers wait before it.
+//
+// The text is kept in place: removed characters are only marked, and each
+// stretch of them, always at least four long, holds its length at both ends
+// so that walking the text steps over it at once.
+#include "modComments.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Polynomial hashing modulo the Mersenne prime 2^61 - 1. A text's hash is
+// read from its start, so hash(x + y) = hash(x) * base^|y| + hash(y).
+constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
+constexpr std::uint64_t kHashBase = 0x1F3D5B79A2C4E681u % kHashModulus;
+
+// GCC and Clang, the compilers of every build, have 128-bit integers.
+__extension__ using Wide = unsigned __int128;
+
+constexpr std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
+  const Wide product = static_cast<Wide>(a) * b;
+  const std::uint64_t r = (static_cast<std::uint64_t>(product) & kHashModulus) +
+                          static_cast<std::uint64_t>(product >> 61);
+  return r >= kHashModulus ? r - kHashModulus : r;
+}
+
+constexpr std::uint64_t AddModulo(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sum = a + b;
+  return sum >= kHashModulus ? sum - kHashModulus : sum;
+}
+
+std::uint64_t SubtractModulo(std::uint64_t a, std::uint64_t b) {
+  return a >= b ? a - b : a + kHashModulus - b;
+}
+
+constexpr std::uint64_t PowerModulo(std::uint64_t base,
+                                    std::uint64_t exponent) {
+  std::uint64_t result = 1;
+  for (; exponent != 0; exponent >>= 1) {
+    if (exponent & 1) result = MultiplyModulo(result, base);
+    base = MultiplyModulo(base, base);
+  }
+  return result;
+}
+
+// The modulus is prime, so the base has an inverse.
+constexpr std::uint64_t kInverseBase = PowerModulo(kHashBase, kHashModulus - 2);
+static_assert(MultiplyModulo(kHashBase, kInverseBase) == 1);
+
+// base^shift, also for a negative shift.
+std::uint64_t BasePower(std::int64_t shift) {
+  if (shift >= 0) {
+    return PowerModulo(kHashBase, static_cast<std::uint64_t>(shift));
+  }
+  return PowerModulo(kInverseBase, static_cast<std::uint64_t>(-shift));
+}
+
+std::uint64_t CharacterWeight(char c) {
+  return static_cast<unsigned char>(c) + std::uint64_t{1};
+}
+
+// A stretch of the text as a hash and a length.
+struct TextKey {
+  std::uint64_t hash = 0;
+  std::size_t length = 0;
+};
+
+TextKey Concatenate(const TextKey& front, const TextKey& back) {
+  return {AddModulo(
+              MultiplyModulo(front.hash,
+                             BasePower(static_cast<std::int64_t>(back.length))),
+              back.hash),
+          front.length + back.length};
+}
+
+// What a removal does to the text of an opener before it: the part lost at
+// the end of its comment text is replaced by the part gained.
+struct TextChange {
+  std::uint64_t scale = 1;  // hash' = hash * scale + shift
+  std::uint64_t shift = 0;
+  std::int64_t lengthShift = 0;
+};
+
+TextChange ChangeOf(const TextKey& lost, const TextKey& gained) {
+  const std::int64_t lengthShift = static_cast<std::int64_t>(gained.length) -
+                                   static_cast<std::int64_t>(lost.length);
+  const std::uint64_t scale = BasePower(lengthShift);
+  return {scale, SubtractModulo(gained.hash, MultiplyModulo(lost.hash, scale)),
+          lengthShift};
+}
+
+// first, then second.
+TextChange Compose(const TextChange& first, const TextChange& second) {
+  return {MultiplyModulo(first.scale, second.scale),
+          AddModulo(MultiplyModulo(first.shift, second.scale), second.shift),
+          first.lengthShift + second.lengthShift};
+}
+
+TextKey Apply(const TextChange& change, const TextKey& key) {
+  return {AddModulo(MultiplyModulo(key.hash, change.scale), change.shift),
+          static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
+                                   change.lengthShift)};
+}
+
+// Positions and opener numbers are of type Index, 32 bits when the text
+// allows, so that the openers of a long text take little memory.
+template <typename Index>
+struct Opener {
+  std::uint64_t hash;  // of the comment text; in a shared run, as it formed
+  Index position;      // of its "/"
+  Index closer;        // position of the "*" of its "*/"; kNone if unclosed
+  Index length;        // of the comment text; 0 once removed
+  Index previous;      // the openers in text order
+  Index next;
+  // The openers with the same key; in a shared run, the run's number and
+  // kInRun.
+  Index keyPrevious;
+  Index keyNext;
+};
+
+// Openers that share a closer and change together. Member keys are as the
+// run formed; change turns them into the current ones.
+template <typename Index>
+struct SharedRun {
+  std::vector<Index> members;  // in text order, from front on
+  std::size_t front = 0;
+  std::size_t closer = 0;
+  TextChange change;
+};
+
+// Per distinct key of the openers outside shared runs, the first of the
+// list of openers with it.
+template <typename Index>
+struct KeySlot {
+  std::uint64_t hash;
+  Index length;  // 0 marks a free slot
+  Index head;
+};
+
+template <typename Index>
+struct StrippedText {
+  static constexpr Index kNone = std::numeric_limits<Index>::max();
+  static constexpr Index kInRun = kNone - 1;
+  // How many openers with one closer make a shared run.
+  static constexpr std::size_t kRunSize = 32;
+
+  std::string text;                    // removed characters only marked
+  std::vector<std::uint64_t> removed;  // a bit per character
+  std::vector<Opener<Index>> openers;
+  Index first = kNone;  // the first opener still in the text
+  std::vector<KeySlot<Index>> slots;
+  std::size_t usedSlots = 0;
+  std::vector<SharedRun<Index>> runs;
+  std::vector<Index> liveRuns;
+
+  std::size_t Size() const { return text.size(); }
+
+  bool IsRemoved(std::size_t at) const {
+    return (removed[at >> 6] >> (at & 63)) & 1;
+  }
+
+  // Stretches of removed characters carry their length at both ends: one
+  // byte for 4 to 9, else a marker byte beside a 4- or 8-byte length.
+  void MarkStretch(std::size_t start, std::size_t end) {
+    const std::size_t length = end - start + 1;
+    if (length < 10) {
+      text[start] = text[end] = static_cast<char>(length);
+    } else if (length <= std::numeric_limits<std::uint32_t>::max()) {
+      const auto value = static_cast<std::uint32_t>(length);
+      text[start] = text[end] = 1;
+      std::memcpy(&text[start + 1], &value, sizeof value);
+      std::memcpy(&text[end - sizeof value], &value, sizeof value);
+    } else {
+      const std::uint64_t value = length;
+      text[start] = text[end] = 2;
+      std::memcpy(&text[start + 1], &value, sizeof value);
+      std::memcpy(&text[end - sizeof value], &value, sizeof value);
+    }
+  }
+
+  std::size_t StretchLengthAt(std::size_t at, bool atStart) const {
+    const auto marker = static_cast<unsigned char>(text[at]);
+    if (marker >= 4) return marker;
+    if (marker == 1) {
+      std::uint32_t value;
+      std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
+                  sizeof value);
+      return value;
+    }
+    std::uint64_t value;
+    std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
+                sizeof value);
+    return static_cast<std::size_t>(value);
+  }
+
+  // The first character still in the text at or after at, where at is in
+  // the text or starts a removed stretch; Size() if there is none.
+  std::size_t NextKept(std::size_t at) const {
+    if (at >= Size() || !IsRemoved(at)) return at;
+    return at + StretchLengthAt(at, true);
+  }
+
+  // The last character still in the text at or before at, where at is in
+  // the text or ends a removed stretch; kNone if there is none.
+  std::size_t PreviousKept(std::size_t at) const {
+    if (!IsRemoved(at)) return at;
+    const std::size_t start = at + 1 - StretchLengthAt(at, false);
+    return start == 0 ? kNone : start - 1;
+  }
+
+  // The first removed character at or after at; Size() if there is none.
+  std::size_t NextRemoved(std::size_t at) const {
+    std::size_t word = at >> 6;
+    std::uint64_t bits = removed[word] & (~std::uint64_t{0} << (at & 63));
+    while (bits == 0) {
+      if (++word == removed.size()) return Size();
+      bits = removed[word];
+    }
+    return std::min(Size(), word * 64 + std::countr_zero(bits));
+  }
+
+  // Whether a "*/" has its "*" at at.
+  bool ClosesAt(std::size_t at) const {
+    if (at >= Size() || text[at] != '*') return false;
+    const std::size_t slash = NextKept(at + 1);
+    return slash < Size() && text[slash] == '/';
+  }
+
+  // The key of the characters from from through to.
+  TextKey KeyOfStretch(std::size_t from, std::size_t to) const {
+    TextKey key;
+    for (std::size_t at = from; at <= to; at = NextKept(at + 1)) {
+      key.hash = AddModulo(MultiplyModulo(key.hash, kHashBase),
+                           CharacterWeight(text[at]));
+      ++key.length;
+    }
+    return key;
+  }
+
+  static TextKey SlashKey() { return {CharacterWeight('/'), 1}; }
+
+  bool InRun(Index opener) const { return openers[opener].keyNext == kInRun; }
+
+  std::size_t CloserOf(Index opener) const {
+    return InRun(opener) ? runs[openers[opener].keyPrevious].closer
+                         : openers[opener].closer;
+  }
+
+  TextKey KeyOf(Index opener) const {
+    const Opener<Index>& o = openers[opener];
+    const TextKey key{o.hash, o.length};
+    return InRun(opener) ? Apply(runs[o.keyPrevious].change, key) : key;
+  }
+
+  // The first "*/" whose "*" is at from or later, where next is the first
+  // opener at from or later: the text before that opener holds none, so past
+  // it the opener's own closer is the answer, unless the opener's "*" starts
+  // one ("/*/").
+  std::size_t FirstCloserFrom(std::size_t from, Index next) const {
+    const std::size_t limit = next == kNone ? Size() : openers[next].position;
+    for (std::size_t at = from; at < limit; at = NextKept(at + 1)) {
+      if (ClosesAt(at)) return at;
+    }
+    if (next == kNone) return kNone;
+    const std::size_t star = NextKept(openers[next].position + 1);
+    return ClosesAt(star) ? star : CloserOf(next);
+  }
+
+  // The key of the characters from from through the "/" of closer, where
+  // next is the first opener after from and closer came from
+  // FirstCloserFrom: past that opener they are its comment text.
+  TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) const {
+    if (next != kNone && closer == CloserOf(next)) {
+      const std::size_t position = openers[next].position;
+      const TextKey gap = position > from
+                              ? KeyOfStretch(from, PreviousKept(position - 1))
+                              : TextKey{};
+      return Concatenate(gap, KeyOf(next));
+    }
+    return KeyOfStretch(from, NextKept(closer + 1));
+  }
+
+  // Key slots: open addressing with linear probing.
+  std::size_t HomeOf(std::uint64_t hash, std::size_t length) const {
+    return static_cast<std::size_t>(hash ^ (length * 0x9E3779B97F4A7C15u)) &
+           (slots.size() - 1);
+  }
+
+  std::size_t SlotOf(std::uint64_t hash, std::size_t length) const {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = HomeOf(hash, length);
+    while (slots[at].length != 0 &&
+           !(slots[at].hash == hash && slots[at].length == length)) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  // Frees a slot, moving later ones of the same probe sequence into the gap.
+  void FreeSlot(std::size_t gap) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = (gap + 1) & mask; slots[at].length != 0;
+         at = (at + 1) & mask) {
+      const std::size_t home = HomeOf(slots[at].hash, slots[at].length);
+      // Whether home lies cyclically in (gap, at]: then it stays.
+      const bool stays =
+          gap < at ? gap < home && home <= at : gap < home || home <= at;
+      if (!stays) {
+        slots[gap] = slots[at];
+        gap = at;
+      }
+    }
+    slots[gap].length = 0;
+    --usedSlots;
+  }
+
+  // Adds an opener outside the shared runs, with a closer, to the index.
+  void Link(Index opener) {
+    if (2 * (usedSlots + 1) > slots.size()) {
+      std::vector<KeySlot<Index>> old(2 * slots.size(),
+                                      KeySlot<Index>{0, 0, kNone});
+      old.swap(slots);
+      for (const KeySlot<Index>& slot : old) {
+        if (slot.length != 0) slots[SlotOf(slot.hash, slot.length)] = slot;
+      }
+    }
+    Opener<Index>& o = openers[opener];
+    KeySlot<Index>& slot = slots[SlotOf(o.hash, o.length)];
+    if (slot.length == 0) {
+      slot = {o.hash, o.length, kNone};
+      ++usedSlots;
+    }
+    o.keyPrevious = kNone;
+    o.keyNext = slot.head;
+    if (slot.head != kNone) openers[slot.head].keyPrevious = opener;
+    slot.head = opener;
+  }
+
+  void Unlink(Index opener) {
+    Opener<Index>& o = openers[opener];
+    if (o.keyNext != kNone) openers[o.keyNext].keyPrevious = o.keyPrevious;
+    if (o.keyPrevious != kNone) {
+      openers[o.keyPrevious].keyNext = o.keyNext;
+    } else {
+      const std::size_t at = SlotOf(o.hash, o.length);
+      slots[at].head = o.keyNext;
+      if (o.keyNext == kNone) FreeSlot(at);
+    }
+    o.keyPrevious = o.keyNext = kNone;
+  }
+
+  // Gives an opener outside the shared runs its new closer and key.
+  void Rekey(Index opener, std::size_t closer, const TextKey& key) {
+    Opener<Index>& o = openers[opener];
+    if (o.closer != kNone) Unlink(opener);
+    o.closer = static_cast<Index>(closer);
+    if (closer == kNone) return;  // unclosed now; never a copy
+    o.hash = key.hash;
+    o.length = static_cast<Index>(key.length);
+    Link(opener);
+  }
+
+  // Makes a member of a shared run an opener of its own again.
+  void LeaveRun(Index opener) {
+    const SharedRun<Index>& run = runs[openers[opener].keyPrevious];
+    const TextKey key = KeyOf(opener);
+    Opener<Index>& o = openers[opener];
+    o.hash = key.hash;
+    o.length = static_cast<Index>(key.length);
+    o.closer = static_cast<Index>(run.closer);
+    o.keyPrevious = o.keyNext = kNone;
+    if (o.closer != kNone) Link(opener);
+  }
+
+  void DissolveRun(Index number) {
+    SharedRun<Index>& run = runs[number];
+    for (std::size_t m = run.front; m < run.members.size(); ++m) {
+      LeaveRun(run.members[m]);
+    }
+    run.members.clear();
+    run.front = 0;
+  }
+
+  // Whether the comment texts from positions a and b are the same for
+  // length characters.
+  bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
+    for (; length > 0; --length) {
+      if (text[a] != text[b]) return false;
+      a = NextKept(a + 1);
+      b = NextKept(b + 1);
+    }
+    return true;
+  }
+
+  // The openers whose comment text is that of opener, opener among them, in
+  // text order.
+  std::vector<Index> CopiesOf(Index opener) {
+    const TextKey wanted = KeyOf(opener);
+    const std::size_t position = openers[opener].position;
+    std::vector<std::pair<Index, Index>> found{
+        {static_cast<Index>(position), opener}};
+    const std::size_t slot = SlotOf(wanted.hash, wanted.length);
+    for (Index copy = slots[slot].head;
+         slots[slot].length != 0 && copy != kNone;
+         copy = openers[copy].keyNext) {
+      if (copy == opener ||
+          SameText(openers[copy].position, position, wanted.length)) {
+        found.emplace_back(openers[copy].position, copy);
+      }
+    }
+    // In a shared run, only the member whose text has the length can be one;
+    // lengths fall along a run.
+    std::size_t kept = 0;
+    for (const Index number : liveRuns) {
+      const SharedRun<Index>& run = runs[number];
+      if (run.front == run.members.size()) continue;
+      liveRuns[kept++] = number;
+      const auto member = std::lower_bound(
+          run.members.begin() + static_cast<std::ptrdiff_t>(run.front),
+          run.members.end(), wanted.length,
+          [this](Index m, std::size_t length) {
+            return KeyOf(m).length > length;
+          });
+      if (member == run.members.end()) continue;
+      const TextKey key = KeyOf(*member);
+      if (key.length == wanted.length && key.hash == wanted.hash &&
+          (*member == opener ||
+           SameText(openers[*member].position, position, wanted.length))) {
+        found.emplace_back(openers[*member].position, *member);
+      }
+    }
+    liveRuns.resize(kept);
+    // The index lists the newest first, so mostly the reverse of text order.
+    if (std::is_sorted(found.begin() + 1, found.end(), std::greater<>())) {
+      std::reverse(found.begin() + 1, found.end());
+    }
+    if (!std::is_sorted(found.begin(), found.end())) {
+      std::sort(found.begin(), found.end());
+    }
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<Index> copies;
+    copies.reserve(found.size());
+    for (const auto& [at, copy] : found) copies.push_back(copy);
+    return copies;
+  }
+
+  // Takes an opener whose "/" is removed out of the text order, the index
+  // and its shared run.
+  void Remove(Index opener) {
+    if (InRun(opener)) {
+      SharedRun<Index>& run = runs[openers[opener].keyPrevious];
+      if (run.members[run.front] == opener) {
+        ++run.front;
+      } else if (run.members.back() == opener) {
+        run.members.pop_back();
+      } else {
+        DissolveRun(openers[opener].keyPrevious);  // not met in practice
+      }
+    }
+    if (InRun(opener)) {
+      openers[opener].keyPrevious = openers[opener].keyNext = kNone;
+    } else if (openers[opener].closer != kNone) {
+      Unlink(opener);
+    }
+    Opener<Index>& o = openers[opener];
+    if (o.previous == kNone) {
+      first = o.next;
+    } else {
+      openers[o.previous].next = o.next;
+    }
+    if (o.next != kNone) openers[o.next].previous = o.previous;
+    o.closer = kNone;
+    o.length = 0;
+  }
+
+  // Removes the comment of opener, a copy of the current first comment.
+  void RemoveComment(Index opener) {
+    const std::size_t start = openers[opener].position;
+    const std::size_t star = NextKept(start + 1);
+    const std::size_t copyCloser = CloserOf(opener);
+    const std::size_t before = start == 0 ? kNone : PreviousKept(start - 1);
+    // The parts of the copy that the texts of earlier openers reached into:
+    // through their closer's "/" at its start, through a "*/" that its "*"
+    // starts ("/*/"), or through its own closer.
+    const TextKey slash = SlashKey();
+    const TextKey opening =
+        ClosesAt(star) ? KeyOfStretch(start, NextKept(star + 1)) : TextKey{};
+    const TextKey whole = KeyOf(opener);
+    const Index last = openers[opener].previous;  // the last one before it
+
+    std::size_t end = start;
+    for (std::size_t at = start, left = whole.length; left > 0; --left) {
+      removed[at >> 6] |= std::uint64_t{1} << (at & 63);
+      end = at;
+      if (left > 1) at = NextKept(at + 1);
+    }
+    const std::size_t after = NextKept(end + 1);
+    MarkStretch(before == kNone ? 0 : before + 1, after - 1);
+
+    Index next = opener;  // then the first opener after the copy
+    while (next != kNone && openers[next].position <= end) {
+      const Index gone = next;
+      next = openers[next].next;
+      Remove(gone);
+    }
+    if (before == kNone) return;
+
+    const bool joinsCloser =
+        after < Size() && text[before] == '*' && text[after] == '/';
+    const bool joinsOpener =
+        after < Size() && text[before] == '/' && text[after] == '*';
+    const auto lostBy = [&](std::size_t closer) -> const TextKey& {
+      return closer == copyCloser ? whole : closer == star ? opening : slash;
+    };
+    const auto dies = [&](Index o) {
+      const std::size_t closer = CloserOf(o);
+      return closer != kNone && closer >= before;
+    };
+
+    Index o = last;
+    if (o != kNone && joinsCloser && dies(o) &&
+        NextKept(openers[o].position + 1) == before) {
+      // Its own "*" is the one the removal joined, so the new "*/" is not
+      // its closer.
+      if (InRun(o)) {
+        SharedRun<Index>& run = runs[openers[o].keyPrevious];
+        run.members.pop_back();
+        LeaveRun(o);
+      }
+      const std::size_t from = NextKept(after + 1);
+      const Index nextFrom = next != kNone && openers[next].position < from
+                                 ? openers[next].next
+                                 : next;
+      const std::size_t closer = FirstCloserFrom(from, nextFrom);
+      TextKey key;
+      if (closer != kNone) {
+        key = Apply(ChangeOf(lostBy(openers[o].closer),
+                             KeyUpTo(after, closer, nextFrom)),
+                    KeyOf(o));
+      }
+      Rekey(o, closer, key);
+      o = openers[o].previous;
+    }
+    if (o != kNone && dies(o)) RekeyDying(o, before, after, next, lostBy);
+    if (joinsOpener) JoinOpener(before, after, last, next);
+  }
+
+  // Gives the openers from o back whose closer the removed copy held their
+  // new closer and key.
+  template <typename LostBy>
+  void RekeyDying(Index o, std::size_t before, std::size_t after, Index next,
+                  const LostBy& lostBy) {
+    const bool joinsCloser =
+        after < Size() && text[before] == '*' && text[after] == '/';
+
+    // The closer and the text up to it that the others get.
+    std::size_t closer = before;
+    TextKey gained = SlashKey();
+    if (!joinsCloser) {
+      closer = FirstCloserFrom(after, next);
+      if (closer != kNone) gained = KeyUpTo(after, closer, next);
+    }
+    while (o != kNone && CloserOf(o) != kNone && CloserOf(o) >= before) {
+      if (InRun(o)) {
+        const Index number = openers[o].keyPrevious;
+        SharedRun<Index>& run = runs[number];
+        o = openers[run.members[run.front]].previous;
+        if (closer == kNone) {
+          run.closer = kNone;  // unclosed now
+          DissolveRun(number);
+          continue;
+        }
+        run.change = Compose(run.change, ChangeOf(lostBy(run.closer), gained));
+        run.closer = closer;
+        continue;
+      }
+      // The openers from o back that share its closer.
+      const std::size_t shared = openers[o].closer;
+      const TextChange change = ChangeOf(lostBy(shared), gained);
+      std::size_t count = 0;
+      Index front = o;
+      for (Index m = o; m != kNone && !InRun(m) && openers[m].closer == shared;
+           m = openers[m].previous) {
+        front = m;
+        ++count;
+      }
+      const Index stop = openers[front].previous;
+      if (count >= kRunSize && closer != kNone) {
+        SharedRun<Index> run;
+        run.members.reserve(count);
+        for (Index m = front;; m = openers[m].next) {
+          Unlink(m);
+          run.members.push_back(m);
+          if (m == o) break;
+        }
+        run.closer = closer;
+        run.change = change;
+        const auto number = static_cast<Index>(runs.size());
+        for (const Index m : run.members) {
+          openers[m].keyPrevious = number;
+          openers[m].keyNext = kInRun;
+        }
+        runs.push_back(std::move(run));
+        liveRuns.push_back(number);
+      } else {
+        for (Index m = o; m != stop; m = openers[m].previous) {
+          Rekey(m, closer,
+                closer == kNone ? TextKey{} : Apply(change, KeyOf(m)));
+        }
+      }
+      o = stop;
+    }
+  }
+
+  // A "/" before the removed copy and a "*" after it make a new opener
+  // between the openers previous and next.
+  void JoinOpener(std::size_t before, std::size_t after, Index previous,
+                  Index next) {
+    const std::size_t closer = FirstCloserFrom(NextKept(after + 1), next);
+    openers.push_back({0, static_cast<Index>(before), kNone, 0, previous, next,
+                       kNone, kNone});
+    const auto added = static_cast<Index>(openers.size() - 1);
+    if (previous == kNone) {
+      first = added;
+    } else {
+      openers[previous].next = added;
+    }
+    if (next != kNone) openers[next].previous = added;
+    if (closer != kNone) {
+      Rekey(added, closer,
+            Concatenate(SlashKey(), KeyUpTo(after, closer, next)));
+    }
+  }
+};
+
+template <typename Index>
+std::string Strip(std::string_view source) {
+  using Text = StrippedText<Index>;
+  constexpr Index kNone = Text::kNone;
+  Text t;
+  t.text.assign(source);
+  const std::string& text = t.text;
+  const std::size_t size = text.size();
+  t.removed.assign(size / 64 + 1, 0);
+  t.slots.assign(16, KeySlot<Index>{0, 0, kNone});
+
+  // From the end, so that the text from each position to the closer of an
+  // opener there is hashed by extending the hash of the position after it.
+  std::size_t count = 0;
+  for (std::size_t at = text.find("/*"); at != std::string::npos;
+       at = text.find("/*", at + 1)) {
+    ++count;
+  }
+  t.openers.reserve(count);
+  std::size_t closer = kNone;  // the first "*/" at i + 2 or later
+  std::uint64_t hash = 0;      // of text[i + 1, closer + 2)
+  std::uint64_t power = 1;     // base^(closer + 1 - i)
+  for (std::size_t i = size; i-- > 0;) {
+    if (i + 3 < size && text[i + 2] == '*' && text[i + 3] == '/') {
+      closer = i + 2;
+      hash = AddModulo(
+          MultiplyModulo(
+              AddModulo(MultiplyModulo(CharacterWeight(text[i + 1]), kHashBase),
+                        CharacterWeight('*')),
+              kHashBase),
+          CharacterWeight('/'));
+      power = MultiplyModulo(MultiplyModulo(kHashBase, kHashBase), kHashBase);
+    }
+    const bool opens = i + 1 < size && text[i] == '/' && text[i + 1] == '*';
+    if (closer == kNone) {
+      // Unclosed, as is every opener after it.
+      if (opens) {
+        t.openers.push_back(
+            {0, static_cast<Index>(i), kNone, 0, kNone, kNone, kNone, kNone});
+      }
+      continue;
+    }
+    hash = AddModulo(MultiplyModulo(CharacterWeight(text[i]), power), hash);
+    power = MultiplyModulo(power, kHashBase);
+    if (opens) {
+      t.openers.push_back(
+          {hash, static_cast<Index>(i), static_cast<Index>(closer),
+           static_cast<Index>(closer + 2 - i), kNone, kNone, kNone, kNone});
+    }
+  }
+  std::reverse(t.openers.begin(), t.openers.end());
+  for (std::size_t o = 0; o < t.openers.size(); ++o) {
+    t.openers[o].previous = o == 0 ? kNone : static_cast<Index>(o - 1);
+    t.openers[o].next =
+        o + 1 == t.openers.size() ? kNone : static_cast<Index>(o + 1);
+    if (t.openers[o].closer != kNone) t.Link(static_cast<Index>(o));
+  }
+  t.first = t.openers.empty() ? kNone : 0;
+
+  std::size_t keptUpTo = size;
+  while (t.first != kNone) {
+    if (t.CloserOf(t.first) == kNone) {
+      keptUpTo = t.openers[t.first].position;  // unclosed: runs to the end
+      break;
+    }
+    for (const Index copy : t.CopiesOf(t.first)) {
+      // A copy that starts inside one taken before it is gone.
+      if (t.openers[copy].length != 0) t.RemoveComment(copy);
+    }
+  }
+
+  std::string result;
+  result.reserve(keptUpTo);
+  for (std::size_t at = t.NextKept(0); at < keptUpTo;) {
+    const std::size_t stop = std::min(t.NextRemoved(at), keptUpTo);
+    result.append(text, at, stop - at);
+    at = t.NextKept(stop);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string StripCommentsRepeatedly(std::string_view text) {
+  if (text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
+    return Strip<std::uint32_t>(text);
+  }
+  return Strip<std::size_t>(text);
+}
