@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Reference.h"
+#include "modComments.h"
 #include "modMain.h"
 
 namespace {
@@ -23,8 +24,15 @@ void ExpectSame(const char* step, const std::string& got,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string css(reinterpret_cast<const char*>(data), size);
-  ExpectSame("StripComments", StripComments(css),
-             reference::StripComments(css));
+  const std::string stripped = reference::StripComments(css);
+  ExpectSame("StripComments", StripComments(css), stripped);
+  // The general removal also on texts the single pass would do, and with
+  // shared runs made as small as possible.
+  ExpectSame("StripCommentsRepeatedly", StripCommentsRepeatedly(css), stripped);
+  ExpectSame("StripCommentsRepeatedly with runs of 1",
+             StripCommentsRepeatedly(css, 1), stripped);
+  ExpectSame("StripCommentsRepeatedly with runs of 3",
+             StripCommentsRepeatedly(css, 3), stripped);
   ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
              reference::NormalizeStylesheet(css));
   ExpectSame("ConvertStylesheet", ConvertStylesheet(css),

@@ -179,8 +179,7 @@ template <typename Index>
 struct StrippedText {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
   static constexpr Index kInRun = kNone - 1;
-  // How many openers with one closer make a shared run.
-  static constexpr std::size_t kRunSize = 32;
+  std::size_t runSize = kSharedRunSize;
 
   std::string text;                    // removed characters only marked
   std::vector<std::uint64_t> removed;  // a bit per character
@@ -623,7 +622,7 @@ struct StrippedText {
         ++count;
       }
       const Index stop = openers[front].previous;
-      if (count >= kRunSize && closer != kNone) {
+      if (count >= runSize && closer != kNone) {
         SharedRun<Index> run;
         run.members.reserve(count);
         for (Index m = front;; m = openers[m].next) {
@@ -672,10 +671,11 @@ struct StrippedText {
 };
 
 template <typename Index>
-std::string Strip(std::string_view source) {
+std::string Strip(std::string_view source, std::size_t runSize) {
   using Text = StrippedText<Index>;
   constexpr Index kNone = Text::kNone;
   Text t;
+  t.runSize = std::max<std::size_t>(runSize, 1);
   t.text.assign(source);
   const std::string& text = t.text;
   const std::size_t size = text.size();
@@ -754,9 +754,10 @@ std::string Strip(std::string_view source) {
 
 }  // namespace
 
-std::string StripCommentsRepeatedly(std::string_view text) {
+std::string StripCommentsRepeatedly(std::string_view text,
+                                    std::size_t runSize) {
   if (text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
-    return Strip<std::uint32_t>(text);
+    return Strip<std::uint32_t>(text, runSize);
   }
-  return Strip<std::size_t>(text);
+  return Strip<std::size_t>(text, runSize);
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Reference.h"
+#include "modComments.h"
 #include "modMain.h"
 
 namespace {
@@ -34,6 +35,37 @@ TEST(Differential, SmallStylesheetsMatchTheReference) {
                     << ::testing::PrintToString(StripComments(css))
                     << "\n  expected "
                     << ::testing::PrintToString(reference::StripComments(css));
+    }
+  }
+}
+
+// Comment removal on its own, on texts that nest openers in comments (so the
+// single pass cannot do it) and with shared runs made as small as possible,
+// so that removals inside crowds of openers are met in short texts too.
+TEST(Differential, CommentRemovalWithSharedRunsMatchesTheReference) {
+  constexpr std::string_view kCommentTokens[] = {
+      "/*", "/*", "*/", "/", "*", "/*/", "*/*", "a", "b", " ",
+  };
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> pick(
+      0, std::size(kCommentTokens) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  int mismatches = 0;
+  for (int round = 0; round < 30000 && mismatches < 5; ++round) {
+    std::string css = "/*/**/";  // an opener inside a comment
+    for (int n = length(random); n > 0; --n)
+      css += kCommentTokens[pick(random)];
+    const std::string expected = reference::StripComments(css);
+    for (const std::size_t runSize :
+         {std::size_t{1}, std::size_t{2}, kSharedRunSize}) {
+      const std::string stripped = StripCommentsRepeatedly(css, runSize);
+      if (stripped != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "run size " << runSize
+                      << " differs: " << ::testing::PrintToString(css)
+                      << "\n  stripped " << ::testing::PrintToString(stripped)
+                      << "\n  expected " << ::testing::PrintToString(expected);
+      }
     }
   }
 }
