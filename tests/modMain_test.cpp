@@ -148,6 +148,10 @@ TEST(StripComments, Table) {
       {"/*A*/ /*B /*A*/ x */", " "},
       // a removal joins "*" and "/" into a closer for a later comment
       {"/*a*/ */*a*//c", " */c"},
+      // removing a comment takes the "/" of an unclosed opener after it
+      {"/*x*/*/*", "*"},
+      // a crowd of openers whose closer moves with each removed copy
+      {"/*1*//*2*//* /* /* /*1*//*2*/ x */y", "y"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(StripComments(text), expected) << ::testing::PrintToString(text);

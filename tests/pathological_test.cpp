@@ -81,6 +81,33 @@ const Pathology kPathologies[] = {
      [](const std::string& d) {
        EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
      }},
+    {"comments repeated after a nested opener",
+     [] {
+       const std::string half = Repeat([](std::size_t i) {
+         return "/*c" + std::to_string(i) + "*/a{b:c}";
+       }).substr(0, kTargetSize / 2);
+       const std::string whole = half.substr(0, half.rfind("/*c"));
+       return "/*/**/" + whole + whole;
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
+       EXPECT_EQ(Count(d, "c1"), 0u);
+     }},
+    {"copies removed inside a crowd of openers",
+     [] {
+       std::string comments;
+       for (std::size_t i = 0; comments.size() < kTargetSize / 4; ++i) {
+         comments += "/*c" + std::to_string(i) + "*/";
+       }
+       // Each copy removed inside the crowd's comment moves the closer of
+       // every opener in the crowd.
+       return comments + Units(kTargetSize / 8, "/* a") + comments +
+              "*/a{b:c}";
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 1u);
+       EXPECT_EQ(Count(d, "<property name=\"b\">c</property>"), 1u);
+     }},
     {"runs of /*/ and */*",
      [] {
        return Repeat([](std::size_t) {
