@@ -164,6 +164,7 @@ struct SharedRun {
   std::size_t front = 0;
   std::size_t closer = 0;
   TextChange change;
+  std::size_t idlePasses = 0;  // passes that looked in it for nothing
 };
 
 // Per distinct key of the openers outside shared runs, the first of the
@@ -446,25 +447,34 @@ struct StrippedText {
       }
     }
     // In a shared run, only the member whose text has the length can be one;
-    // lengths fall along a run.
+    // lengths fall along a run. A run that passes keep looking in for
+    // nothing goes back to the index once that has cost as much as putting
+    // it there, so waiting runs cannot make every pass slow.
     std::size_t kept = 0;
     for (const Index number : liveRuns) {
-      const SharedRun<Index>& run = runs[number];
+      SharedRun<Index>& run = runs[number];
       if (run.front == run.members.size()) continue;
-      liveRuns[kept++] = number;
       const auto member = std::lower_bound(
           run.members.begin() + static_cast<std::ptrdiff_t>(run.front),
           run.members.end(), wanted.length,
           [this](Index m, std::size_t length) {
             return KeyOf(m).length > length;
           });
-      if (member == run.members.end()) continue;
-      const TextKey key = KeyOf(*member);
-      if (key.length == wanted.length && key.hash == wanted.hash &&
-          (*member == opener ||
-           SameText(openers[*member].position, position, wanted.length))) {
-        found.emplace_back(openers[*member].position, *member);
+      bool holdsCopy = false;
+      if (member != run.members.end()) {
+        const TextKey key = KeyOf(*member);
+        holdsCopy = key.length == wanted.length && key.hash == wanted.hash &&
+                    (*member == opener || SameText(openers[*member].position,
+                                                   position, wanted.length));
       }
+      if (holdsCopy) {
+        found.emplace_back(openers[*member].position, *member);
+        run.idlePasses = 0;
+      } else if (++run.idlePasses > run.members.size() - run.front) {
+        DissolveRun(number);
+        continue;
+      }
+      liveRuns[kept++] = number;
     }
     liveRuns.resize(kept);
     // The index lists the newest first, so mostly the reverse of text order.
@@ -609,6 +619,7 @@ struct StrippedText {
         }
         run.change = Compose(run.change, ChangeOf(lostBy(run.closer), gained));
         run.closer = closer;
+        run.idlePasses = 0;
         continue;
       }
       // The openers from o back that share its closer.

@@ -84,8 +84,8 @@ const Pathology kPathologies[] = {
     {"comments repeated after a nested opener",
      [] {
        const std::string half = Repeat([](std::size_t i) {
-         return "/*c" + std::to_string(i) + "*/a{b:c}";
-       }).substr(0, kTargetSize / 2);
+                                  return "/*c" + std::to_string(i) + "*/a{b:c}";
+                                }).substr(0, kTargetSize / 2);
        const std::string whole = half.substr(0, half.rfind("/*c"));
        return "/*/**/" + whole + whole;
      },
@@ -101,12 +101,27 @@ const Pathology kPathologies[] = {
        }
        // Each copy removed inside the crowd's comment moves the closer of
        // every opener in the crowd.
-       return comments + Units(kTargetSize / 8, "/* a") + comments +
-              "*/a{b:c}";
+       return comments + Units(kTargetSize / 8, "/* a") + comments + "*/a{b:c}";
      },
      [](const std::string& d) {
        EXPECT_EQ(Count(d, "<style>"), 1u);
        EXPECT_EQ(Count(d, "<property name=\"b\">c</property>"), 1u);
+     }},
+    {"crowds of openers left waiting",
+     [] {
+       // One comment's copies move the closers of many crowds, which then
+       // wait while the distinct comments before them go one by one.
+       std::string comments;
+       for (std::size_t i = 0; comments.size() < kTargetSize / 2; ++i) {
+         comments += "/*c" + std::to_string(i) + "*/";
+       }
+       const std::string crowd = Units(40, "/* a") + "/*A*/ x */";
+       return "/*A*/" + comments +
+              Units(kTargetSize / 2 / crowd.size(), crowd) + "p{q:r}";
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 1u);
+       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
      }},
     {"runs of /*/ and */*",
      [] {
