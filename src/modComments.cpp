@@ -165,15 +165,89 @@ struct SharedRun {
   std::size_t closer = 0;
   TextChange change;
   std::size_t idlePasses = 0;  // passes that looked in it for nothing
+  // The key of its last member, and the other runs with that key.
+  TextKey back;
+  bool indexed = false;
+  Index keyPrevious = 0;
+  Index keyNext = 0;
 };
 
-// Per distinct key of the openers outside shared runs, the first of the
-// list of openers with it.
+// The first of a list per distinct key: open addressing with linear
+// probing, a free slot for every key without a list.
 template <typename Index>
-struct KeySlot {
-  std::uint64_t hash;
-  Index length;  // 0 marks a free slot
-  Index head;
+struct KeyTable {
+  static constexpr Index kNone = std::numeric_limits<Index>::max();
+  struct Slot {
+    std::uint64_t hash;
+    Index length;  // 0 marks a free slot
+    Index head;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(16, Slot{0, 0, kNone});
+  std::size_t used = 0;
+
+  std::size_t HomeOf(std::uint64_t hash, std::size_t length) const {
+    return static_cast<std::size_t>(hash ^ (length * 0x9E3779B97F4A7C15u)) &
+           (slots.size() - 1);
+  }
+
+  // The slot of a key, or the free one where it would go.
+  std::size_t SlotOf(const TextKey& key) const {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = HomeOf(key.hash, key.length);
+    while (slots[at].length != 0 &&
+           !(slots[at].hash == key.hash && slots[at].length == key.length)) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  Index Head(const TextKey& key) const {
+    const Slot& slot = slots[SlotOf(key)];
+    return slot.length == 0 ? kNone : slot.head;
+  }
+
+  // Makes head the first of key's list, which is new when head is the only
+  // item.
+  void SetHead(const TextKey& key, Index head) {
+    std::size_t at = SlotOf(key);
+    if (slots[at].length == 0) {
+      if (head == kNone) return;
+      if (2 * (used + 1) > slots.size()) {
+        std::vector<Slot> old(2 * slots.size(), Slot{0, 0, kNone});
+        old.swap(slots);
+        for (const Slot& slot : old) {
+          if (slot.length != 0) {
+            slots[SlotOf({slot.hash, slot.length})] = slot;
+          }
+        }
+        at = SlotOf(key);
+      }
+      slots[at] = {key.hash, static_cast<Index>(key.length), head};
+      ++used;
+    } else if (head != kNone) {
+      slots[at].head = head;
+    } else {
+      Free(at);
+    }
+  }
+
+  // Frees a slot, moving later ones of the same probe sequence into the gap.
+  void Free(std::size_t gap) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = (gap + 1) & mask; slots[at].length != 0;
+         at = (at + 1) & mask) {
+      const std::size_t home = HomeOf(slots[at].hash, slots[at].length);
+      // Whether home lies cyclically in (gap, at]: then it stays.
+      const bool stays =
+          gap < at ? gap < home && home <= at : gap < home || home <= at;
+      if (!stays) {
+        slots[gap] = slots[at];
+        gap = at;
+      }
+    }
+    slots[gap].length = 0;
+    --used;
+  }
 };
 
 template <typename Index>
@@ -185,11 +259,10 @@ struct StrippedText {
   std::string text;                    // removed characters only marked
   std::vector<std::uint64_t> removed;  // a bit per character
   std::vector<Opener<Index>> openers;
-  Index first = kNone;  // the first opener still in the text
-  std::vector<KeySlot<Index>> slots;
-  std::size_t usedSlots = 0;
+  Index first = kNone;   // the first opener still in the text
+  KeyTable<Index> keys;  // the openers outside shared runs, by their key
   std::vector<SharedRun<Index>> runs;
-  std::vector<Index> liveRuns;
+  KeyTable<Index> runKeys;  // the shared runs, by the key of their last one
 
   std::size_t Size() const { return text.size(); }
 
@@ -318,60 +391,15 @@ struct StrippedText {
     return KeyOfStretch(from, NextKept(closer + 1));
   }
 
-  // Key slots: open addressing with linear probing.
-  std::size_t HomeOf(std::uint64_t hash, std::size_t length) const {
-    return static_cast<std::size_t>(hash ^ (length * 0x9E3779B97F4A7C15u)) &
-           (slots.size() - 1);
-  }
-
-  std::size_t SlotOf(std::uint64_t hash, std::size_t length) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t at = HomeOf(hash, length);
-    while (slots[at].length != 0 &&
-           !(slots[at].hash == hash && slots[at].length == length)) {
-      at = (at + 1) & mask;
-    }
-    return at;
-  }
-
-  // Frees a slot, moving later ones of the same probe sequence into the gap.
-  void FreeSlot(std::size_t gap) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = (gap + 1) & mask; slots[at].length != 0;
-         at = (at + 1) & mask) {
-      const std::size_t home = HomeOf(slots[at].hash, slots[at].length);
-      // Whether home lies cyclically in (gap, at]: then it stays.
-      const bool stays =
-          gap < at ? gap < home && home <= at : gap < home || home <= at;
-      if (!stays) {
-        slots[gap] = slots[at];
-        gap = at;
-      }
-    }
-    slots[gap].length = 0;
-    --usedSlots;
-  }
-
   // Adds an opener outside the shared runs, with a closer, to the index.
   void Link(Index opener) {
-    if (2 * (usedSlots + 1) > slots.size()) {
-      std::vector<KeySlot<Index>> old(2 * slots.size(),
-                                      KeySlot<Index>{0, 0, kNone});
-      old.swap(slots);
-      for (const KeySlot<Index>& slot : old) {
-        if (slot.length != 0) slots[SlotOf(slot.hash, slot.length)] = slot;
-      }
-    }
     Opener<Index>& o = openers[opener];
-    KeySlot<Index>& slot = slots[SlotOf(o.hash, o.length)];
-    if (slot.length == 0) {
-      slot = {o.hash, o.length, kNone};
-      ++usedSlots;
-    }
+    const TextKey key{o.hash, o.length};
+    const Index head = keys.Head(key);
     o.keyPrevious = kNone;
-    o.keyNext = slot.head;
-    if (slot.head != kNone) openers[slot.head].keyPrevious = opener;
-    slot.head = opener;
+    o.keyNext = head;
+    if (head != kNone) openers[head].keyPrevious = opener;
+    keys.SetHead(key, opener);
   }
 
   void Unlink(Index opener) {
@@ -380,11 +408,36 @@ struct StrippedText {
     if (o.keyPrevious != kNone) {
       openers[o.keyPrevious].keyNext = o.keyNext;
     } else {
-      const std::size_t at = SlotOf(o.hash, o.length);
-      slots[at].head = o.keyNext;
-      if (o.keyNext == kNone) FreeSlot(at);
+      keys.SetHead({o.hash, o.length}, o.keyNext);
     }
     o.keyPrevious = o.keyNext = kNone;
+  }
+
+  // A shared run is found by the key of its last member: a copy of a comment
+  // inside the run ends with that member's text, which is then the text of
+  // an opener of the comment itself.
+  void IndexRun(Index number) {
+    SharedRun<Index>& run = runs[number];
+    if (run.front == run.members.size()) return;
+    run.back = KeyOf(run.members.back());
+    const Index head = runKeys.Head(run.back);
+    run.keyPrevious = kNone;
+    run.keyNext = head;
+    if (head != kNone) runs[head].keyPrevious = number;
+    runKeys.SetHead(run.back, number);
+    run.indexed = true;
+  }
+
+  void UnindexRun(Index number) {
+    SharedRun<Index>& run = runs[number];
+    if (!run.indexed) return;
+    if (run.keyNext != kNone) runs[run.keyNext].keyPrevious = run.keyPrevious;
+    if (run.keyPrevious != kNone) {
+      runs[run.keyPrevious].keyNext = run.keyNext;
+    } else {
+      runKeys.SetHead(run.back, run.keyNext);
+    }
+    run.indexed = false;
   }
 
   // Gives an opener outside the shared runs its new closer and key.
@@ -411,11 +464,12 @@ struct StrippedText {
   }
 
   void DissolveRun(Index number) {
+    UnindexRun(number);
     SharedRun<Index>& run = runs[number];
     for (std::size_t m = run.front; m < run.members.size(); ++m) {
       LeaveRun(run.members[m]);
     }
-    run.members.clear();
+    std::vector<Index>().swap(run.members);
     run.front = 0;
   }
 
@@ -437,46 +491,46 @@ struct StrippedText {
     const std::size_t position = openers[opener].position;
     std::vector<std::pair<Index, Index>> found{
         {static_cast<Index>(position), opener}};
-    const std::size_t slot = SlotOf(wanted.hash, wanted.length);
-    for (Index copy = slots[slot].head;
-         slots[slot].length != 0 && copy != kNone;
+    for (Index copy = keys.Head(wanted); copy != kNone;
          copy = openers[copy].keyNext) {
       if (copy == opener ||
           SameText(openers[copy].position, position, wanted.length)) {
         found.emplace_back(openers[copy].position, copy);
       }
     }
-    // In a shared run, only the member whose text has the length can be one;
-    // lengths fall along a run. A run that passes keep looking in for
-    // nothing goes back to the index once that has cost as much as putting
-    // it there, so waiting runs cannot make every pass slow.
-    std::size_t kept = 0;
-    for (const Index number : liveRuns) {
-      SharedRun<Index>& run = runs[number];
-      if (run.front == run.members.size()) continue;
-      const auto member = std::lower_bound(
-          run.members.begin() + static_cast<std::ptrdiff_t>(run.front),
-          run.members.end(), wanted.length,
-          [this](Index m, std::size_t length) {
-            return KeyOf(m).length > length;
-          });
-      bool holdsCopy = false;
-      if (member != run.members.end()) {
-        const TextKey key = KeyOf(*member);
-        holdsCopy = key.length == wanted.length && key.hash == wanted.hash &&
-                    (*member == opener || SameText(openers[*member].position,
-                                                   position, wanted.length));
+    // A shared run holding a copy has a last member with the text of an
+    // opener of the comment; in the run, only the member whose text has the
+    // comment's length can be one, and lengths fall along a run. A run that
+    // passes keep looking in for nothing goes back to the index once that
+    // has cost as much as putting it there.
+    const std::size_t closer = CloserOf(opener);
+    for (Index inner = opener; inner != kNone && CloserOf(inner) == closer;
+         inner = openers[inner].next) {
+      for (Index number = runKeys.Head(KeyOf(inner)); number != kNone;) {
+        SharedRun<Index>& run = runs[number];
+        const Index following = run.keyNext;
+        const auto member = std::lower_bound(
+            run.members.begin() + static_cast<std::ptrdiff_t>(run.front),
+            run.members.end(), wanted.length,
+            [this](Index m, std::size_t length) {
+              return KeyOf(m).length > length;
+            });
+        bool holdsCopy = false;
+        if (member != run.members.end()) {
+          const TextKey key = KeyOf(*member);
+          holdsCopy = key.length == wanted.length && key.hash == wanted.hash &&
+                      (*member == opener || SameText(openers[*member].position,
+                                                     position, wanted.length));
+        }
+        if (holdsCopy) {
+          found.emplace_back(openers[*member].position, *member);
+          run.idlePasses = 0;
+        } else if (++run.idlePasses > run.members.size() - run.front) {
+          DissolveRun(number);
+        }
+        number = following;
       }
-      if (holdsCopy) {
-        found.emplace_back(openers[*member].position, *member);
-        run.idlePasses = 0;
-      } else if (++run.idlePasses > run.members.size() - run.front) {
-        DissolveRun(number);
-        continue;
-      }
-      liveRuns[kept++] = number;
     }
-    liveRuns.resize(kept);
     // The index lists the newest first, so mostly the reverse of text order.
     if (std::is_sorted(found.begin() + 1, found.end(), std::greater<>())) {
       std::reverse(found.begin() + 1, found.end());
@@ -495,13 +549,17 @@ struct StrippedText {
   // and its shared run.
   void Remove(Index opener) {
     if (InRun(opener)) {
-      SharedRun<Index>& run = runs[openers[opener].keyPrevious];
+      const Index number = openers[opener].keyPrevious;
+      SharedRun<Index>& run = runs[number];
       if (run.members[run.front] == opener) {
         ++run.front;
+        if (run.front == run.members.size()) UnindexRun(number);
       } else if (run.members.back() == opener) {
+        UnindexRun(number);
         run.members.pop_back();
+        IndexRun(number);
       } else {
-        DissolveRun(openers[opener].keyPrevious);  // not met in practice
+        DissolveRun(number);  // not met in practice
       }
     }
     if (InRun(opener)) {
@@ -570,9 +628,11 @@ struct StrippedText {
       // Its own "*" is the one the removal joined, so the new "*/" is not
       // its closer.
       if (InRun(o)) {
-        SharedRun<Index>& run = runs[openers[o].keyPrevious];
-        run.members.pop_back();
+        const Index number = openers[o].keyPrevious;
+        UnindexRun(number);
+        runs[number].members.pop_back();
         LeaveRun(o);
+        IndexRun(number);
       }
       const std::size_t from = NextKept(after + 1);
       const Index nextFrom = next != kNone && openers[next].position < from
@@ -617,9 +677,11 @@ struct StrippedText {
           DissolveRun(number);
           continue;
         }
+        UnindexRun(number);
         run.change = Compose(run.change, ChangeOf(lostBy(run.closer), gained));
         run.closer = closer;
         run.idlePasses = 0;
+        IndexRun(number);
         continue;
       }
       // The openers from o back that share its closer.
@@ -649,7 +711,7 @@ struct StrippedText {
           openers[m].keyNext = kInRun;
         }
         runs.push_back(std::move(run));
-        liveRuns.push_back(number);
+        IndexRun(number);
       } else {
         for (Index m = o; m != stop; m = openers[m].previous) {
           Rekey(m, closer,
@@ -691,7 +753,6 @@ std::string Strip(std::string_view source, std::size_t runSize) {
   const std::string& text = t.text;
   const std::size_t size = text.size();
   t.removed.assign(size / 64 + 1, 0);
-  t.slots.assign(16, KeySlot<Index>{0, 0, kNone});
 
   // From the end, so that the text from each position to the closer of an
   // opener there is hashed by extending the hash of the position after it.

@@ -123,6 +123,25 @@ const Pathology kPathologies[] = {
        EXPECT_EQ(Count(d, "<style>"), 1u);
        EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
      }},
+    {"crowds of openers hit again and again",
+     [] {
+       // Every 256th comment has a copy at the end of each crowd, so the
+       // crowds keep changing while the comments between wait.
+       std::string comments, copies;
+       for (std::size_t i = 0; comments.size() < kTargetSize / 2; ++i) {
+         const std::string comment =
+             (i % 256 == 0 ? "/*x" : "/*w") + std::to_string(i) + "*/";
+         comments += comment;
+         if (i % 256 == 0) copies += comment;
+       }
+       const std::string crowd = Units(512, "/* a") + copies + " end */";
+       return comments + Units(kTargetSize / 2 / crowd.size() + 1, crowd) +
+              "p{q:r}";
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 1u);
+       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
+     }},
     {"runs of /*/ and */*",
      [] {
        return Repeat([](std::size_t) {
