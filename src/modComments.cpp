@@ -40,6 +40,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -117,6 +118,7 @@ struct TextChange {
   std::uint64_t scale = 1;  // hash' = hash * scale + shift
   std::uint64_t shift = 0;
   std::int64_t lengthShift = 0;
+  std::uint64_t unscale = 1;  // the inverse of scale
 };
 
 TextChange ChangeOf(const TextKey& lost, const TextKey& gained) {
@@ -124,20 +126,26 @@ TextChange ChangeOf(const TextKey& lost, const TextKey& gained) {
                                    static_cast<std::int64_t>(lost.length);
   const std::uint64_t scale = BasePower(lengthShift);
   return {scale, SubtractModulo(gained.hash, MultiplyModulo(lost.hash, scale)),
-          lengthShift};
+          lengthShift, BasePower(-lengthShift)};
 }
 
 // first, then second.
 TextChange Compose(const TextChange& first, const TextChange& second) {
   return {MultiplyModulo(first.scale, second.scale),
           AddModulo(MultiplyModulo(first.shift, second.scale), second.shift),
-          first.lengthShift + second.lengthShift};
+          first.lengthShift + second.lengthShift,
+          MultiplyModulo(first.unscale, second.unscale)};
 }
 
 TextKey Apply(const TextChange& change, const TextKey& key) {
   return {AddModulo(MultiplyModulo(key.hash, change.scale), change.shift),
           static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
                                    change.lengthShift)};
+}
+
+// The hash that change turns into hash.
+std::uint64_t Unapply(const TextChange& change, std::uint64_t hash) {
+  return MultiplyModulo(SubtractModulo(hash, change.shift), change.unscale);
 }
 
 // Positions and opener numbers are of type Index, 32 bits when the text
@@ -147,7 +155,7 @@ struct Opener {
   std::uint64_t hash;  // of the comment text; in a shared run, as it formed
   Index position;      // of its "/"
   Index closer;        // position of the "*" of its "*/"; kNone if unclosed
-  Index length;        // of the comment text; 0 once removed
+  Index length;        // of the comment text
   Index previous;      // the openers in text order
   Index next;
   // The openers with the same key; in a shared run, the run's number and
@@ -160,8 +168,7 @@ struct Opener {
 // run formed; change turns them into the current ones.
 template <typename Index>
 struct SharedRun {
-  std::vector<Index> members;  // in text order, from front on
-  std::size_t front = 0;
+  std::deque<Index> members;  // in text order
   std::size_t closer = 0;
   TextChange change;
   std::size_t idlePasses = 0;  // passes that looked in it for nothing
@@ -360,7 +367,13 @@ struct StrippedText {
   TextKey KeyOf(Index opener) const {
     const Opener<Index>& o = openers[opener];
     const TextKey key{o.hash, o.length};
-    return InRun(opener) ? Apply(runs[o.keyPrevious].change, key) : key;
+    if (!InRun(opener)) return key;
+    // A member's length as the run formed may be less than the change
+    // takes off, so it is kept modulo the range of Index.
+    const TextChange& change = runs[o.keyPrevious].change;
+    return {
+        Apply(change, key).hash,
+        static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
   }
 
   // The first "*/" whose "*" is at from or later, where next is the first
@@ -418,7 +431,7 @@ struct StrippedText {
   // an opener of the comment itself.
   void IndexRun(Index number) {
     SharedRun<Index>& run = runs[number];
-    if (run.front == run.members.size()) return;
+    if (run.members.empty()) return;
     run.back = KeyOf(run.members.back());
     const Index head = runKeys.Head(run.back);
     run.keyPrevious = kNone;
@@ -466,11 +479,8 @@ struct StrippedText {
   void DissolveRun(Index number) {
     UnindexRun(number);
     SharedRun<Index>& run = runs[number];
-    for (std::size_t m = run.front; m < run.members.size(); ++m) {
-      LeaveRun(run.members[m]);
-    }
-    std::vector<Index>().swap(run.members);
-    run.front = 0;
+    for (const Index member : run.members) LeaveRun(member);
+    std::deque<Index>().swap(run.members);
   }
 
   // Whether the comment texts from positions a and b are the same for
@@ -510,8 +520,7 @@ struct StrippedText {
         SharedRun<Index>& run = runs[number];
         const Index following = run.keyNext;
         const auto member = std::lower_bound(
-            run.members.begin() + static_cast<std::ptrdiff_t>(run.front),
-            run.members.end(), wanted.length,
+            run.members.begin(), run.members.end(), wanted.length,
             [this](Index m, std::size_t length) {
               return KeyOf(m).length > length;
             });
@@ -525,7 +534,7 @@ struct StrippedText {
         if (holdsCopy) {
           found.emplace_back(openers[*member].position, *member);
           run.idlePasses = 0;
-        } else if (++run.idlePasses > run.members.size() - run.front) {
+        } else if (++run.idlePasses > run.members.size()) {
           DissolveRun(number);
         }
         number = following;
@@ -551,15 +560,15 @@ struct StrippedText {
     if (InRun(opener)) {
       const Index number = openers[opener].keyPrevious;
       SharedRun<Index>& run = runs[number];
-      if (run.members[run.front] == opener) {
-        ++run.front;
-        if (run.front == run.members.size()) UnindexRun(number);
+      if (run.members.front() == opener) {
+        run.members.pop_front();
+        if (run.members.empty()) UnindexRun(number);
       } else if (run.members.back() == opener) {
         UnindexRun(number);
         run.members.pop_back();
         IndexRun(number);
       } else {
-        DissolveRun(number);  // not met in practice
+        DissolveRun(number);  // not reached: openers leave from either end
       }
     }
     if (InRun(opener)) {
@@ -602,11 +611,19 @@ struct StrippedText {
     const std::size_t after = NextKept(end + 1);
     MarkStretch(before == kNone ? 0 : before + 1, after - 1);
 
+    // The openers inside the copy go from the last one back, so that those
+    // of a shared run leave it from its end.
     Index next = opener;  // then the first opener after the copy
+    Index inside = opener;
     while (next != kNone && openers[next].position <= end) {
-      const Index gone = next;
+      inside = next;
       next = openers[next].next;
-      Remove(gone);
+    }
+    for (;;) {
+      const Index previous = openers[inside].previous;
+      Remove(inside);
+      if (inside == opener) break;
+      inside = previous;
     }
     if (before == kNone) return;
 
@@ -667,11 +684,15 @@ struct StrippedText {
       closer = FirstCloserFrom(after, next);
       if (closer != kNone) gained = KeyUpTo(after, closer, next);
     }
+    // From the first shared run met on, all of them gather into one run, so
+    // that a stretch of openers that keeps losing its closer costs the same
+    // each time, however many crowds it took in.
+    Index gathered = kNone;
     while (o != kNone && CloserOf(o) != kNone && CloserOf(o) >= before) {
       if (InRun(o)) {
         const Index number = openers[o].keyPrevious;
         SharedRun<Index>& run = runs[number];
-        o = openers[run.members[run.front]].previous;
+        o = openers[run.members.front()].previous;
         if (closer == kNone) {
           run.closer = kNone;  // unclosed now
           DissolveRun(number);
@@ -681,7 +702,7 @@ struct StrippedText {
         run.change = Compose(run.change, ChangeOf(lostBy(run.closer), gained));
         run.closer = closer;
         run.idlePasses = 0;
-        IndexRun(number);
+        gathered = gathered == kNone ? number : JoinRuns(number, gathered);
         continue;
       }
       // The openers from o back that share its closer.
@@ -695,31 +716,74 @@ struct StrippedText {
         ++count;
       }
       const Index stop = openers[front].previous;
-      if (count >= runSize && closer != kNone) {
-        SharedRun<Index> run;
-        run.members.reserve(count);
-        for (Index m = front;; m = openers[m].next) {
-          Unlink(m);
-          run.members.push_back(m);
-          if (m == o) break;
-        }
-        run.closer = closer;
-        run.change = change;
-        const auto number = static_cast<Index>(runs.size());
-        for (const Index m : run.members) {
-          openers[m].keyPrevious = number;
-          openers[m].keyNext = kInRun;
-        }
-        runs.push_back(std::move(run));
-        IndexRun(number);
-      } else {
+      if (closer == kNone || (gathered == kNone && count < runSize)) {
         for (Index m = o; m != stop; m = openers[m].previous) {
           Rekey(m, closer,
                 closer == kNone ? TextKey{} : Apply(change, KeyOf(m)));
         }
+      } else {
+        if (gathered == kNone) {
+          gathered = static_cast<Index>(runs.size());
+          runs.emplace_back();
+          runs.back().closer = closer;
+        }
+        for (Index m = o; m != stop; m = openers[m].previous) {
+          const TextKey key = Apply(change, KeyOf(m));
+          Unlink(m);
+          PutFirst(gathered, m, key);
+        }
       }
       o = stop;
     }
+    if (gathered != kNone) IndexRun(gathered);
+  }
+
+  // The length kept for a member of a run with change whose text is length
+  // long, modulo the range of Index.
+  static Index RawLength(const TextChange& change, std::size_t length) {
+    return static_cast<Index>(static_cast<Index>(length) -
+                              static_cast<Index>(change.lengthShift));
+  }
+
+  // Puts opener, whose current key is key, first in a shared run.
+  void PutFirst(Index number, Index opener, const TextKey& key) {
+    SharedRun<Index>& run = runs[number];
+    Opener<Index>& o = openers[opener];
+    o.hash = Unapply(run.change, key.hash);
+    o.length = RawLength(run.change, key.length);
+    o.keyPrevious = number;
+    o.keyNext = kInRun;
+    run.members.push_front(opener);
+  }
+
+  // Joins two shared runs with the same closer, next to each other in the
+  // text, by moving the members of the smaller one; returns the number of
+  // the joined run.
+  Index JoinRuns(Index earlier, Index later) {
+    const bool intoEarlier =
+        runs[earlier].members.size() >= runs[later].members.size();
+    const Index into = intoEarlier ? earlier : later;
+    SharedRun<Index>& from = runs[intoEarlier ? later : earlier];
+    SharedRun<Index>& run = runs[into];
+    const auto move = [&](Index member) {
+      const TextKey key = KeyOf(member);
+      openers[member].hash = Unapply(run.change, key.hash);
+      openers[member].length = RawLength(run.change, key.length);
+      openers[member].keyPrevious = into;
+    };
+    if (intoEarlier) {
+      for (const Index member : from.members) {
+        move(member);
+        run.members.push_back(member);
+      }
+    } else {
+      for (auto m = from.members.rbegin(); m != from.members.rend(); ++m) {
+        move(*m);
+        run.members.push_front(*m);
+      }
+    }
+    std::deque<Index>().swap(from.members);
+    return into;
   }
 
   // A "/" before the removed copy and a "*" after it make a new opener
@@ -810,7 +874,9 @@ std::string Strip(std::string_view source, std::size_t runSize) {
     }
     for (const Index copy : t.CopiesOf(t.first)) {
       // A copy that starts inside one taken before it is gone.
-      if (t.openers[copy].length != 0) t.RemoveComment(copy);
+      if (t.InRun(copy) || t.openers[copy].closer != kNone) {
+        t.RemoveComment(copy);
+      }
     }
   }
 

@@ -142,6 +142,22 @@ const Pathology kPathologies[] = {
        EXPECT_EQ(Count(d, "<style>"), 1u);
        EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
      }},
+    {"crowds of openers joining one after another",
+     [] {
+       // Each removal moves the closer of one more crowd onto the next, so
+       // the stretch of openers that lose their closer keeps growing.
+       std::string comments, crowds;
+       for (std::size_t i = 0; crowds.size() < kTargetSize / 2; ++i) {
+         const std::string comment = "/*y" + std::to_string(i) + "*/";
+         comments += comment;
+         crowds += Units(40, "/* a") + comment;
+       }
+       return comments + crowds + " end */p{q:r}";
+     },
+     [](const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 1u);
+       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
+     }},
     {"runs of /*/ and */*",
      [] {
        return Repeat([](std::size_t) {
