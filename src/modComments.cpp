@@ -25,11 +25,16 @@
 // first opener again.
 //
 // Many openers can share a closer ("/* /* /* ... */"), and every removal at
-// that closer changes all their texts the same way. Such a crowd becomes a
-// shared run: its members keep the keys they had when it formed, the run
-// holds the change since then, and a pass looks for the one member of each
-// run whose text has the comment's length. So a removal there costs the same
-// however many openers wait before it.
+// that closer changes all their texts the same way. A crowd of them becomes
+// a shared run: its members keep the keys they had when they joined, the run
+// holds the change since then, and all the openers that lose their closer
+// in one removal gather into one run. So a removal there costs the same
+// however many openers wait before it. A copy inside a run ends with the
+// text of the run's last member, which is then the text of an opener of the
+// comment itself; so a pass finds the runs to look in by the keys of the
+// comment's own openers, and looks in each only at the member whose text
+// has the comment's length. A run that passes keep looking in for nothing
+// goes back to the index once that has cost as much as it has members.
 //
 // The text is kept in place: removed characters are only marked, and each
 // stretch of them, always at least four long, holds its length at both ends
@@ -165,7 +170,7 @@ struct Opener {
 };
 
 // Openers that share a closer and change together. Member keys are as the
-// run formed; change turns them into the current ones.
+// members joined; change turns them into the current ones.
 template <typename Index>
 struct SharedRun {
   std::deque<Index> members;  // in text order
@@ -684,9 +689,10 @@ struct StrippedText {
       closer = FirstCloserFrom(after, next);
       if (closer != kNone) gained = KeyUpTo(after, closer, next);
     }
-    // From the first shared run met on, all of them gather into one run, so
-    // that a stretch of openers that keeps losing its closer costs the same
-    // each time, however many crowds it took in.
+    // From the first shared run or crowd met on, everything that loses its
+    // closer here gathers into one run, so that a stretch of openers that
+    // keeps losing its closer costs the same each time, however many crowds
+    // it took in.
     Index gathered = kNone;
     while (o != kNone && CloserOf(o) != kNone && CloserOf(o) >= before) {
       if (InRun(o)) {
