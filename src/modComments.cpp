@@ -274,7 +274,8 @@ struct StrippedText {
   Index first = kNone;   // the first opener still in the text
   KeyTable<Index> keys;  // the openers outside shared runs, by their key
   std::vector<SharedRun<Index>> runs;
-  KeyTable<Index> runKeys;  // the shared runs, by the key of their last one
+  std::vector<Index> freeRuns;  // numbers of runs without members
+  KeyTable<Index> runKeys;      // the shared runs, by the key of their last one
 
   std::size_t Size() const { return text.size(); }
 
@@ -481,11 +482,31 @@ struct StrippedText {
     if (o.closer != kNone) Link(opener);
   }
 
+  // A run without members, to be used again.
+  Index NewRun(std::size_t closer) {
+    if (freeRuns.empty()) {
+      runs.emplace_back();
+      freeRuns.push_back(static_cast<Index>(runs.size() - 1));
+    }
+    const Index number = freeRuns.back();
+    freeRuns.pop_back();
+    runs[number].closer = closer;
+    return number;
+  }
+
+  void FreeRun(Index number) {
+    SharedRun<Index>& run = runs[number];
+    run.members.clear();
+    run.change = {};
+    run.idlePasses = 0;
+    freeRuns.push_back(number);
+  }
+
   void DissolveRun(Index number) {
     UnindexRun(number);
     SharedRun<Index>& run = runs[number];
     for (const Index member : run.members) LeaveRun(member);
-    std::deque<Index>().swap(run.members);
+    FreeRun(number);
   }
 
   // Whether the comment texts from positions a and b are the same for
@@ -567,11 +588,15 @@ struct StrippedText {
       SharedRun<Index>& run = runs[number];
       if (run.members.front() == opener) {
         run.members.pop_front();
-        if (run.members.empty()) UnindexRun(number);
+        if (run.members.empty()) {
+          UnindexRun(number);
+          FreeRun(number);
+        }
       } else if (run.members.back() == opener) {
         UnindexRun(number);
         run.members.pop_back();
         IndexRun(number);
+        if (run.members.empty()) FreeRun(number);
       } else {
         DissolveRun(number);  // not reached: openers leave from either end
       }
@@ -655,6 +680,7 @@ struct StrippedText {
         runs[number].members.pop_back();
         LeaveRun(o);
         IndexRun(number);
+        if (runs[number].members.empty()) FreeRun(number);
       }
       const std::size_t from = NextKept(after + 1);
       const Index nextFrom = next != kNone && openers[next].position < from
@@ -729,9 +755,7 @@ struct StrippedText {
         }
       } else {
         if (gathered == kNone) {
-          gathered = static_cast<Index>(runs.size());
-          runs.emplace_back();
-          runs.back().closer = closer;
+          gathered = NewRun(closer);
         }
         for (Index m = o; m != stop; m = openers[m].previous) {
           const TextKey key = Apply(change, KeyOf(m));
@@ -788,7 +812,7 @@ struct StrippedText {
         run.members.push_front(*m);
       }
     }
-    std::deque<Index>().swap(from.members);
+    FreeRun(intoEarlier ? later : earlier);
     return into;
   }
 
