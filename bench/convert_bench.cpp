@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modCharset.h"
+#include "modComments.h"
 #include "modMain.h"
 #include "modText.h"
 
@@ -30,6 +31,17 @@ const std::string& Bundle() {
            "@media (max-width: 640px) { .c" + n +
            " { display: none; } }\r\n\r\n";
   });
+  return text;
+}
+
+// The bundle included twice, after a comment holding an opener: every
+// comment has a copy, and the one-pass removal cannot be used.
+const std::string& BundleTwice() {
+  static const std::string text = [] {
+    const std::string half = Bundle().substr(0, kSize / 2);
+    const std::string whole = half.substr(0, half.rfind("/* component"));
+    return "/* see /* nested */\r\n" + whole + whole;
+  }();
   return text;
 }
 
@@ -71,6 +83,14 @@ void ConvertClosingUp(benchmark::State& state) {
 void StripCommentsBundle(benchmark::State& state) {
   Run(state, Bundle(), StripComments);
 }
+// The general removal on a text the one pass could do, for comparison.
+void StripCommentsRepeatedlyBundle(benchmark::State& state) {
+  Run(state, Bundle(),
+      [](const std::string& text) { return StripCommentsRepeatedly(text); });
+}
+void StripCommentsBundleTwice(benchmark::State& state) {
+  Run(state, BundleTwice(), StripComments);
+}
 void NormalizeBundle(benchmark::State& state) {
   Run(state, Bundle(), NormalizeStylesheet);
 }
@@ -100,6 +120,8 @@ BENCHMARK(ConvertBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertNestedComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertClosingUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(StripCommentsBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(StripCommentsRepeatedlyBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(StripCommentsBundleTwice)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormalizeBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplaceAllLineBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplaceAllInPlaceLineBreaks)->Unit(benchmark::kMillisecond);
