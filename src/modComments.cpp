@@ -502,6 +502,14 @@ struct StrippedText {
     freeRuns.push_back(number);
   }
 
+  // Takes the last member out of a run.
+  void DropLast(Index number) {
+    UnindexRun(number);
+    runs[number].members.pop_back();
+    IndexRun(number);
+    if (runs[number].members.empty()) FreeRun(number);
+  }
+
   void DissolveRun(Index number) {
     UnindexRun(number);
     SharedRun<Index>& run = runs[number];
@@ -521,8 +529,8 @@ struct StrippedText {
   }
 
   // The openers whose comment text is that of opener, opener among them, in
-  // text order.
-  std::vector<Index> CopiesOf(Index opener) {
+  // text order, each with its position.
+  std::vector<std::pair<Index, Index>> CopiesOf(Index opener) {
     const TextKey wanted = KeyOf(opener);
     const std::size_t position = openers[opener].position;
     std::vector<std::pair<Index, Index>> found{
@@ -574,10 +582,7 @@ struct StrippedText {
       std::sort(found.begin(), found.end());
     }
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<Index> copies;
-    copies.reserve(found.size());
-    for (const auto& [at, copy] : found) copies.push_back(copy);
-    return copies;
+    return found;
   }
 
   // Takes an opener whose "/" is removed out of the text order, the index
@@ -593,10 +598,7 @@ struct StrippedText {
           FreeRun(number);
         }
       } else if (run.members.back() == opener) {
-        UnindexRun(number);
-        run.members.pop_back();
-        IndexRun(number);
-        if (run.members.empty()) FreeRun(number);
+        DropLast(number);
       } else {
         DissolveRun(number);  // not reached: openers leave from either end
       }
@@ -676,11 +678,8 @@ struct StrippedText {
       // its closer.
       if (InRun(o)) {
         const Index number = openers[o].keyPrevious;
-        UnindexRun(number);
-        runs[number].members.pop_back();
         LeaveRun(o);
-        IndexRun(number);
-        if (runs[number].members.empty()) FreeRun(number);
+        DropLast(number);
       }
       const std::size_t from = NextKept(after + 1);
       const Index nextFrom = next != kNone && openers[next].position < from
@@ -696,7 +695,9 @@ struct StrippedText {
       Rekey(o, closer, key);
       o = openers[o].previous;
     }
-    if (o != kNone && dies(o)) RekeyDying(o, before, after, next, lostBy);
+    if (o != kNone && dies(o)) {
+      RekeyDying(o, before, after, next, joinsCloser, lostBy);
+    }
     if (joinsOpener) JoinOpener(before, after, last, next);
   }
 
@@ -704,10 +705,7 @@ struct StrippedText {
   // new closer and key.
   template <typename LostBy>
   void RekeyDying(Index o, std::size_t before, std::size_t after, Index next,
-                  const LostBy& lostBy) {
-    const bool joinsCloser =
-        after < Size() && text[before] == '*' && text[after] == '/';
-
+                  bool joinsCloser, const LostBy& lostBy) {
     // The closer and the text up to it that the others get.
     std::size_t closer = before;
     TextKey gained = SlashKey();
@@ -902,7 +900,7 @@ std::string Strip(std::string_view source, std::size_t runSize) {
       keptUpTo = t.openers[t.first].position;  // unclosed: runs to the end
       break;
     }
-    for (const Index copy : t.CopiesOf(t.first)) {
+    for (const auto& [position, copy] : t.CopiesOf(t.first)) {
       // A copy that starts inside one taken before it is gone.
       if (t.InRun(copy) || t.openers[copy].closer != kNone) {
         t.RemoveComment(copy);

@@ -2,11 +2,9 @@
 // braces, and write each rule as a style element of the kelvo document.
 #include "modMain.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "modComments.h"
 #include "modMisc.h"

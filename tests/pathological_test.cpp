@@ -30,6 +30,15 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return n;
 }
 
+// For texts whose comments swallow everything but one last rule.
+void ExpectOnlyTheRule(const std::string& document, std::string_view name,
+                       std::string_view value) {
+  EXPECT_EQ(Count(document, "<style>"), 1u);
+  EXPECT_EQ(Count(document, "<property name=\"" + std::string(name) + "\">" +
+                                std::string(value) + "</property>"),
+            1u);
+}
+
 struct Pathology {
   std::string_view name;
   std::function<std::string()> generate;
@@ -103,10 +112,7 @@ const Pathology kPathologies[] = {
        // every opener in the crowd.
        return comments + Units(kTargetSize / 8, "/* a") + comments + "*/a{b:c}";
      },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), 1u);
-       EXPECT_EQ(Count(d, "<property name=\"b\">c</property>"), 1u);
-     }},
+     [](const std::string& d) { ExpectOnlyTheRule(d, "b", "c"); }},
     {"crowds of openers left waiting",
      [] {
        // One comment's copies move the closers of many crowds, which then
@@ -119,10 +125,7 @@ const Pathology kPathologies[] = {
        return "/*A*/" + comments +
               Units(kTargetSize / 2 / crowd.size(), crowd) + "p{q:r}";
      },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), 1u);
-       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
-     }},
+     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
     {"crowds of openers hit again and again",
      [] {
        // Every 256th comment has a copy at the end of each crowd, so the
@@ -138,10 +141,7 @@ const Pathology kPathologies[] = {
        return comments + Units(kTargetSize / 2 / crowd.size() + 1, crowd) +
               "p{q:r}";
      },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), 1u);
-       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
-     }},
+     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
     {"crowds of openers joining one after another",
      [] {
        // Each removal moves the closer of one more crowd onto the next, so
@@ -154,10 +154,7 @@ const Pathology kPathologies[] = {
        }
        return comments + crowds + " end */p{q:r}";
      },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), 1u);
-       EXPECT_EQ(Count(d, "<property name=\"q\">r</property>"), 1u);
-     }},
+     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
     {"runs of /*/ and */*",
      [] {
        return Repeat([](std::size_t) {
