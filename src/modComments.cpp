@@ -29,12 +29,12 @@
 // a shared run: its members keep the keys they had when they joined, the run
 // holds the change since then, and all the openers that lose their closer
 // in one removal gather into one run. So a removal there costs the same
-// however many openers wait before it. A copy inside a run ends with the
-// text of the run's last member, which is then the text of an opener of the
-// comment itself; so a pass finds the runs to look in by the keys of the
-// comment's own openers, and looks in each only at the member whose text
-// has the comment's length. A run that passes keep looking in for nothing
-// goes back to the index once that has cost as much as it has members.
+// however many openers wait before it. A copy inside a run holds the
+// run's members after it, so the run's last members, read back from the
+// last, have the texts of the comment's own openers from one of them back
+// to the first. The runs are kept in the order of their members' keys read that
+// way, so those holding a copy lie together, and a pass finds them with one
+// search per opener of the comment, however many other runs end like it.
 //
 // The text is kept in place: removed characters are only marked, and each
 // stretch of them, always at least four long, holds its length at both ends
@@ -46,8 +46,11 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -56,7 +59,6 @@ namespace {
 // Polynomial hashing modulo the Mersenne prime 2^61 - 1. A text's hash is
 // read from its start, so hash(x + y) = hash(x) * base^|y| + hash(y).
 constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
-constexpr std::uint64_t kHashBase = 0x1F3D5B79A2C4E681u % kHashModulus;
 
 // GCC and Clang, the compilers of every build, have 128-bit integers.
 __extension__ using Wide = unsigned __int128;
@@ -87,16 +89,32 @@ constexpr std::uint64_t PowerModulo(std::uint64_t base,
   return result;
 }
 
-// The modulus is prime, so the base has an inverse.
-constexpr std::uint64_t kInverseBase = PowerModulo(kHashBase, kHashModulus - 2);
-static_assert(MultiplyModulo(kHashBase, kInverseBase) == 1);
+// The base is drawn for each text, so that no text can be made for
+// different comments to hash alike; the result never depends on it, only
+// the work does.
+struct HashBase {
+  std::uint64_t base;
+  std::uint64_t inverse;  // exists, as the modulus is prime
+};
+
+HashBase DrawHashBase() {
+  std::uint64_t drawn = 0x1F3D5B79A2C4E681u;
+  try {
+    std::random_device device;
+    drawn ^= std::uint64_t{device()} << 32 ^ device();
+  } catch (const std::exception&) {
+    // No source of randomness: the fixed base gives the same result.
+  }
+  const std::uint64_t base = drawn % (kHashModulus - 3) + 2;  // not 0, 1, -1
+  return {base, PowerModulo(base, kHashModulus - 2)};
+}
 
 // base^shift, also for a negative shift.
-std::uint64_t BasePower(std::int64_t shift) {
+std::uint64_t BasePower(const HashBase& hash, std::int64_t shift) {
   if (shift >= 0) {
-    return PowerModulo(kHashBase, static_cast<std::uint64_t>(shift));
+    return PowerModulo(hash.base, static_cast<std::uint64_t>(shift));
   }
-  return PowerModulo(kInverseBase, static_cast<std::uint64_t>(-shift));
+  return PowerModulo(hash.inverse, static_cast<std::uint64_t>(-shift));
 }
 
 std::uint64_t CharacterWeight(char c) {
@@ -109,12 +127,22 @@ struct TextKey {
   std::size_t length = 0;
 };
 
-TextKey Concatenate(const TextKey& front, const TextKey& back) {
-  return {AddModulo(
-              MultiplyModulo(front.hash,
-                             BasePower(static_cast<std::int64_t>(back.length))),
-              back.hash),
-          front.length + back.length};
+bool SameKey(const TextKey& a, const TextKey& b) {
+  return a.length == b.length && a.hash == b.hash;
+}
+
+bool KeyBefore(const TextKey& a, const TextKey& b) {
+  return a.length != b.length ? a.length < b.length : a.hash < b.hash;
+}
+
+TextKey Concatenate(const HashBase& hash, const TextKey& front,
+                    const TextKey& back) {
+  return {
+      AddModulo(MultiplyModulo(
+                    front.hash,
+                    BasePower(hash, static_cast<std::int64_t>(back.length))),
+                back.hash),
+      front.length + back.length};
 }
 
 // What a removal does to the text of an opener before it: the part lost at
@@ -126,12 +154,13 @@ struct TextChange {
   std::uint64_t unscale = 1;  // the inverse of scale
 };
 
-TextChange ChangeOf(const TextKey& lost, const TextKey& gained) {
+TextChange ChangeOf(const HashBase& hash, const TextKey& lost,
+                    const TextKey& gained) {
   const std::int64_t lengthShift = static_cast<std::int64_t>(gained.length) -
                                    static_cast<std::int64_t>(lost.length);
-  const std::uint64_t scale = BasePower(lengthShift);
+  const std::uint64_t scale = BasePower(hash, lengthShift);
   return {scale, SubtractModulo(gained.hash, MultiplyModulo(lost.hash, scale)),
-          lengthShift, BasePower(-lengthShift)};
+          lengthShift, BasePower(hash, -lengthShift)};
 }
 
 // first, then second.
@@ -169,6 +198,32 @@ struct Opener {
   Index keyNext;
 };
 
+template <typename Index>
+struct StrippedText;
+
+// Orders shared runs by their members' keys read from the last member back,
+// and compares them with the keys of a comment's openers read the same way.
+template <typename Index>
+struct RunOrder {
+  using is_transparent = void;
+  // The keys of the first length openers of a comment, in text order.
+  struct Openers {
+    const TextKey* keys;
+    std::size_t length;
+  };
+  const StrippedText<Index>* text;
+  bool operator()(Index a, Index b) const;
+  // A run is equivalent to openers whose keys its last members have, so the
+  // runs that end like them lie together.
+  bool operator()(Index run, const Openers& openers) const;
+  bool operator()(const Openers& openers, Index run) const;
+};
+
+// A multiset, so that every run gets a place of its own even if a hash
+// collision ever made the order inconsistent.
+template <typename Index>
+using RunSet = std::multiset<Index, RunOrder<Index>>;
+
 // Openers that share a closer and change together. Member keys are as the
 // members joined; change turns them into the current ones.
 template <typename Index>
@@ -176,12 +231,14 @@ struct SharedRun {
   std::deque<Index> members;  // in text order
   std::size_t closer = 0;
   TextChange change;
-  std::size_t idlePasses = 0;  // passes that looked in it for nothing
-  // The key of its last member, and the other runs with that key.
-  TextKey back;
-  bool indexed = false;
-  Index keyPrevious = 0;
+  // A changed run waits, listed by the key of its last member, until a pass
+  // looks for runs that end so; then it takes its place in the order.
+  enum class Listed : unsigned char { kNot, kWaiting, kOrdered };
+  Listed listed = Listed::kNot;
+  TextKey back;           // of its last member as it was listed
+  Index keyPrevious = 0;  // the other runs waiting with that key
   Index keyNext = 0;
+  typename RunSet<Index>::iterator place;  // when ordered
 };
 
 // The first of a list per distinct key: open addressing with linear
@@ -267,6 +324,7 @@ struct StrippedText {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
   static constexpr Index kInRun = kNone - 1;
   std::size_t runSize = kSharedRunSize;
+  HashBase hashBase = DrawHashBase();
 
   std::string text;                    // removed characters only marked
   std::vector<std::uint64_t> removed;  // a bit per character
@@ -275,7 +333,15 @@ struct StrippedText {
   KeyTable<Index> keys;  // the openers outside shared runs, by their key
   std::vector<SharedRun<Index>> runs;
   std::vector<Index> freeRuns;  // numbers of runs without members
-  KeyTable<Index> runKeys;      // the shared runs, by the key of their last one
+  // The shared runs with members, in the order that finds those with a copy.
+  RunSet<Index> runOrder{RunOrder<Index>{this}};
+  KeyTable<Index> waitingRuns;   // the first waiting run per key of the last
+  KeyTable<Index> orderedEnds;   // how many ordered runs end with each key
+  std::vector<TextKey> ownKeys;  // of the openers of the comment looked for
+
+  StrippedText() = default;
+  StrippedText(const StrippedText&) = delete;  // runOrder points to it
+  StrippedText& operator=(const StrippedText&) = delete;
 
   std::size_t Size() const { return text.size(); }
 
@@ -354,7 +420,7 @@ struct StrippedText {
   TextKey KeyOfStretch(std::size_t from, std::size_t to) const {
     TextKey key;
     for (std::size_t at = from; at <= to; at = NextKept(at + 1)) {
-      key.hash = AddModulo(MultiplyModulo(key.hash, kHashBase),
+      key.hash = AddModulo(MultiplyModulo(key.hash, hashBase.base),
                            CharacterWeight(text[at]));
       ++key.length;
     }
@@ -405,7 +471,7 @@ struct StrippedText {
       const TextKey gap = position > from
                               ? KeyOfStretch(from, PreviousKept(position - 1))
                               : TextKey{};
-      return Concatenate(gap, KeyOf(next));
+      return Concatenate(hashBase, gap, KeyOf(next));
     }
     return KeyOfStretch(from, NextKept(closer + 1));
   }
@@ -432,31 +498,61 @@ struct StrippedText {
     o.keyPrevious = o.keyNext = kNone;
   }
 
-  // A shared run is found by the key of its last member: a copy of a comment
-  // inside the run ends with that member's text, which is then the text of
-  // an opener of the comment itself.
+  // The key of the member depth places before a run's last one.
+  TextKey RunKeyAt(Index number, std::size_t depth) const {
+    const std::deque<Index>& members = runs[number].members;
+    return KeyOf(members[members.size() - 1 - depth]);
+  }
+
+  // A run's place in the order depends on its members and its change, so
+  // it is unlisted before either changes and listed again after. Most runs
+  // change again before any pass looks for them, so they only wait.
   void IndexRun(Index number) {
+    using Listed = typename SharedRun<Index>::Listed;
     SharedRun<Index>& run = runs[number];
-    if (run.members.empty()) return;
+    if (run.members.empty() || run.listed != Listed::kNot) return;
     run.back = KeyOf(run.members.back());
-    const Index head = runKeys.Head(run.back);
+    const Index head = waitingRuns.Head(run.back);
     run.keyPrevious = kNone;
     run.keyNext = head;
     if (head != kNone) runs[head].keyPrevious = number;
-    runKeys.SetHead(run.back, number);
-    run.indexed = true;
+    waitingRuns.SetHead(run.back, number);
+    run.listed = Listed::kWaiting;
   }
 
   void UnindexRun(Index number) {
+    using Listed = typename SharedRun<Index>::Listed;
     SharedRun<Index>& run = runs[number];
-    if (!run.indexed) return;
-    if (run.keyNext != kNone) runs[run.keyNext].keyPrevious = run.keyPrevious;
-    if (run.keyPrevious != kNone) {
-      runs[run.keyPrevious].keyNext = run.keyNext;
-    } else {
-      runKeys.SetHead(run.back, run.keyNext);
+    if (run.listed == Listed::kWaiting) {
+      if (run.keyNext != kNone) runs[run.keyNext].keyPrevious = run.keyPrevious;
+      if (run.keyPrevious != kNone) {
+        runs[run.keyPrevious].keyNext = run.keyNext;
+      } else {
+        waitingRuns.SetHead(run.back, run.keyNext);
+      }
+    } else if (run.listed == Listed::kOrdered) {
+      runOrder.erase(run.place);
+      const Index count = orderedEnds.Head(run.back);
+      orderedEnds.SetHead(run.back, count == 1 ? kNone : count - 1);
     }
-    run.indexed = false;
+    run.listed = Listed::kNot;
+  }
+
+  // Puts the runs waiting with a key of their last member in the order;
+  // returns whether any ordered run ends with it.
+  bool OrderRunsEnding(const TextKey& back) {
+    Index number = waitingRuns.Head(back);
+    if (number != kNone) {
+      waitingRuns.SetHead(back, kNone);
+      const Index count = orderedEnds.Head(back);
+      Index added = 0;
+      for (; number != kNone; number = runs[number].keyNext, ++added) {
+        runs[number].place = runOrder.insert(number);
+        runs[number].listed = SharedRun<Index>::Listed::kOrdered;
+      }
+      orderedEnds.SetHead(back, count == kNone ? added : count + added);
+    }
+    return orderedEnds.Head(back) != kNone;
   }
 
   // Gives an opener outside the shared runs its new closer and key.
@@ -495,10 +591,10 @@ struct StrippedText {
   }
 
   void FreeRun(Index number) {
+    UnindexRun(number);
     SharedRun<Index>& run = runs[number];
     run.members.clear();
     run.change = {};
-    run.idlePasses = 0;
     freeRuns.push_back(number);
   }
 
@@ -542,36 +638,33 @@ struct StrippedText {
         found.emplace_back(openers[copy].position, copy);
       }
     }
-    // A shared run holding a copy has a last member with the text of an
-    // opener of the comment; in the run, only the member whose text has the
-    // comment's length can be one, and lengths fall along a run. A run that
-    // passes keep looking in for nothing goes back to the index once that
-    // has cost as much as putting it there.
+    // A shared run holding a copy ends like the comment: its last members,
+    // read back, have the keys of the comment's openers from one of them
+    // back to the first, and the member with the first one's key is the
+    // copy.
+    ownKeys.clear();
     const std::size_t closer = CloserOf(opener);
     for (Index inner = opener; inner != kNone && CloserOf(inner) == closer;
          inner = openers[inner].next) {
-      for (Index number = runKeys.Head(KeyOf(inner)); number != kNone;) {
-        SharedRun<Index>& run = runs[number];
-        const Index following = run.keyNext;
-        const auto member = std::lower_bound(
-            run.members.begin(), run.members.end(), wanted.length,
-            [this](Index m, std::size_t length) {
-              return KeyOf(m).length > length;
-            });
-        bool holdsCopy = false;
-        if (member != run.members.end()) {
-          const TextKey key = KeyOf(*member);
-          holdsCopy = key.length == wanted.length && key.hash == wanted.hash &&
-                      (*member == opener || SameText(openers[*member].position,
-                                                     position, wanted.length));
+      ownKeys.push_back(KeyOf(inner));
+    }
+    for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
+      if (!OrderRunsEnding(ownKeys[length - 1])) continue;
+      const typename RunOrder<Index>::Openers ends{ownKeys.data(), length};
+      // Stepping while runs are equivalent, rather than to the end of an
+      // equal range, stays in the set whatever a hash collision does to the
+      // order.
+      for (auto number = runOrder.lower_bound(ends);
+           number != runOrder.end() && !runOrder.key_comp()(ends, *number);
+           ++number) {
+        const std::deque<Index>& members = runs[*number].members;
+        if (members.size() < length) continue;
+        const Index member = members[members.size() - length];
+        if (member == opener ||
+            (SameKey(KeyOf(member), wanted) &&
+             SameText(openers[member].position, position, wanted.length))) {
+          found.emplace_back(openers[member].position, member);
         }
-        if (holdsCopy) {
-          found.emplace_back(openers[*member].position, *member);
-          run.idlePasses = 0;
-        } else if (++run.idlePasses > run.members.size()) {
-          DissolveRun(number);
-        }
-        number = following;
       }
     }
     // The index lists the newest first, so mostly the reverse of text order.
@@ -592,10 +685,12 @@ struct StrippedText {
       const Index number = openers[opener].keyPrevious;
       SharedRun<Index>& run = runs[number];
       if (run.members.front() == opener) {
+        UnindexRun(number);
         run.members.pop_front();
         if (run.members.empty()) {
-          UnindexRun(number);
           FreeRun(number);
+        } else {
+          IndexRun(number);
         }
       } else if (run.members.back() == opener) {
         DropLast(number);
@@ -688,7 +783,7 @@ struct StrippedText {
       const std::size_t closer = FirstCloserFrom(from, nextFrom);
       TextKey key;
       if (closer != kNone) {
-        key = Apply(ChangeOf(lostBy(openers[o].closer),
+        key = Apply(ChangeOf(hashBase, lostBy(openers[o].closer),
                              KeyUpTo(after, closer, nextFrom)),
                     KeyOf(o));
       }
@@ -729,15 +824,15 @@ struct StrippedText {
           continue;
         }
         UnindexRun(number);
-        run.change = Compose(run.change, ChangeOf(lostBy(run.closer), gained));
+        run.change =
+            Compose(run.change, ChangeOf(hashBase, lostBy(run.closer), gained));
         run.closer = closer;
-        run.idlePasses = 0;
         gathered = gathered == kNone ? number : JoinRuns(number, gathered);
         continue;
       }
       // The openers from o back that share its closer.
       const std::size_t shared = openers[o].closer;
-      const TextChange change = ChangeOf(lostBy(shared), gained);
+      const TextChange change = ChangeOf(hashBase, lostBy(shared), gained);
       std::size_t count = 0;
       Index front = o;
       for (Index m = o; m != kNone && !InRun(m) && openers[m].closer == shared;
@@ -830,10 +925,71 @@ struct StrippedText {
     if (next != kNone) openers[next].previous = added;
     if (closer != kNone) {
       Rekey(added, closer,
-            Concatenate(SlashKey(), KeyUpTo(after, closer, next)));
+            Concatenate(hashBase, SlashKey(), KeyUpTo(after, closer, next)));
     }
   }
 };
+
+// The first depth below common at which two key sequences differ, or common.
+// Equal member texts hold equal openers after their start, so two sequences
+// that agree at a depth agree at every depth before it.
+template <typename KeyA, typename KeyB>
+std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common) {
+  // Runs often agree all the way, which the deepest place shows at once.
+  if (common == 0 || SameKey(a(common - 1), b(common - 1))) return common;
+  std::size_t low = 0;
+  std::size_t high = common - 1;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (SameKey(a(middle), b(middle))) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+template <typename Index>
+bool RunOrder<Index>::operator()(Index a, Index b) const {
+  const std::size_t lengthA = text->runs[a].members.size();
+  const std::size_t lengthB = text->runs[b].members.size();
+  const auto keyA = [&](std::size_t depth) { return text->RunKeyAt(a, depth); };
+  const auto keyB = [&](std::size_t depth) { return text->RunKeyAt(b, depth); };
+  const std::size_t common = std::min(lengthA, lengthB);
+  const std::size_t depth = FirstDifference(keyA, keyB, common);
+  if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
+  return lengthA != lengthB ? lengthA < lengthB : a < b;
+}
+
+template <typename Index>
+bool RunOrder<Index>::operator()(Index run, const Openers& openers) const {
+  const std::size_t length = text->runs[run].members.size();
+  const auto keyRun = [&](std::size_t depth) {
+    return text->RunKeyAt(run, depth);
+  };
+  const auto keyOpeners = [&](std::size_t depth) {
+    return openers.keys[openers.length - 1 - depth];
+  };
+  const std::size_t common = std::min(length, openers.length);
+  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
+  if (depth < common) return KeyBefore(keyRun(depth), keyOpeners(depth));
+  return length < openers.length;
+}
+
+template <typename Index>
+bool RunOrder<Index>::operator()(const Openers& openers, Index run) const {
+  const std::size_t length = text->runs[run].members.size();
+  const auto keyRun = [&](std::size_t depth) {
+    return text->RunKeyAt(run, depth);
+  };
+  const auto keyOpeners = [&](std::size_t depth) {
+    return openers.keys[openers.length - 1 - depth];
+  };
+  const std::size_t common = std::min(length, openers.length);
+  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
+  return depth < common && KeyBefore(keyOpeners(depth), keyRun(depth));
+}
 
 template <typename Index>
 std::string Strip(std::string_view source, std::size_t runSize) {
@@ -854,6 +1010,7 @@ std::string Strip(std::string_view source, std::size_t runSize) {
     ++count;
   }
   t.openers.reserve(count);
+  const std::uint64_t base = t.hashBase.base;
   std::size_t closer = kNone;  // the first "*/" at i + 2 or later
   std::uint64_t hash = 0;      // of text[i + 1, closer + 2)
   std::uint64_t power = 1;     // base^(closer + 1 - i)
@@ -862,11 +1019,11 @@ std::string Strip(std::string_view source, std::size_t runSize) {
       closer = i + 2;
       hash = AddModulo(
           MultiplyModulo(
-              AddModulo(MultiplyModulo(CharacterWeight(text[i + 1]), kHashBase),
+              AddModulo(MultiplyModulo(CharacterWeight(text[i + 1]), base),
                         CharacterWeight('*')),
-              kHashBase),
+              base),
           CharacterWeight('/'));
-      power = MultiplyModulo(MultiplyModulo(kHashBase, kHashBase), kHashBase);
+      power = MultiplyModulo(MultiplyModulo(base, base), base);
     }
     const bool opens = i + 1 < size && text[i] == '/' && text[i + 1] == '*';
     if (closer == kNone) {
@@ -878,7 +1035,7 @@ std::string Strip(std::string_view source, std::size_t runSize) {
       continue;
     }
     hash = AddModulo(MultiplyModulo(CharacterWeight(text[i]), power), hash);
-    power = MultiplyModulo(power, kHashBase);
+    power = MultiplyModulo(power, base);
     if (opens) {
       t.openers.push_back(
           {hash, static_cast<Index>(i), static_cast<Index>(closer),

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "Reference.h"
 #include "modComments.h"
@@ -41,30 +43,40 @@ TEST(Differential, SmallStylesheetsMatchTheReference) {
 
 // Comment removal on its own, on texts that nest openers in comments (so the
 // single pass cannot do it) and with shared runs made as small as possible,
-// so that removals inside crowds of openers are met in short texts too.
+// so that removals inside crowds of openers are met in short texts too. The
+// second alphabet builds crowds of openers that end alike and differ further
+// in, with comments that end like them, so that runs are told apart deep in.
 TEST(Differential, CommentRemovalWithSharedRunsMatchesTheReference) {
-  constexpr std::string_view kCommentTokens[] = {
-      "/*", "/*", "*/", "/", "*", "/*/", "*/*", "a", "b", " ",
+  struct Alphabet {
+    std::vector<std::string_view> tokens;
+    int longest;  // tokens in a text
+  };
+  const Alphabet alphabets[] = {
+      {{"/*", "/*", "*/", "/", "*", "/*/", "*/*", "a", "b", " "}, 60},
+      {{"/* a", "/* a", "/* b", "/*y*/", "/*z*/", "*/", "/*", "x"}, 80},
   };
   std::mt19937 random(20261223);
-  std::uniform_int_distribution<std::size_t> pick(
-      0, std::size(kCommentTokens) - 1);
-  std::uniform_int_distribution<int> length(0, 60);
   int mismatches = 0;
-  for (int round = 0; round < 30000 && mismatches < 5; ++round) {
-    std::string css = "/*/**/";  // an opener inside a comment
-    for (int n = length(random); n > 0; --n)
-      css += kCommentTokens[pick(random)];
-    const std::string expected = reference::StripComments(css);
-    for (const std::size_t runSize :
-         {std::size_t{1}, std::size_t{2}, kSharedRunSize}) {
-      const std::string stripped = StripCommentsRepeatedly(css, runSize);
-      if (stripped != expected) {
-        ++mismatches;
-        ADD_FAILURE() << "run size " << runSize
-                      << " differs: " << ::testing::PrintToString(css)
-                      << "\n  stripped " << ::testing::PrintToString(stripped)
-                      << "\n  expected " << ::testing::PrintToString(expected);
+  for (const Alphabet& alphabet : alphabets) {
+    std::uniform_int_distribution<std::size_t> pick(0,
+                                                    alphabet.tokens.size() - 1);
+    std::uniform_int_distribution<int> length(0, alphabet.longest);
+    for (int round = 0; round < 30000 && mismatches < 5; ++round) {
+      std::string css = "/*/**/";  // an opener inside a comment
+      for (int n = length(random); n > 0; --n)
+        css += alphabet.tokens[pick(random)];
+      const std::string expected = reference::StripComments(css);
+      for (const std::size_t runSize :
+           {std::size_t{1}, std::size_t{2}, kSharedRunSize}) {
+        const std::string stripped = StripCommentsRepeatedly(css, runSize);
+        if (stripped != expected) {
+          ++mismatches;
+          ADD_FAILURE() << "run size " << runSize
+                        << " differs: " << ::testing::PrintToString(css)
+                        << "\n  stripped " << ::testing::PrintToString(stripped)
+                        << "\n  expected "
+                        << ::testing::PrintToString(expected);
+        }
       }
     }
   }
