@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -153,6 +155,33 @@ const Pathology kPathologies[] = {
          crowds += Units(40, "/* a") + comment;
        }
        return comments + crowds + " end */p{q:r}";
+     },
+     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
+    {"crowds of openers that end alike, looked in between hits",
+     [] {
+       // Generations of distinct comments that end like every crowd but
+       // differ further in, each generation closed by the comment that the
+       // crowds end in, whose copies change all the crowds at once.
+       constexpr std::size_t kGenerations = 320;
+       std::vector<std::string> ends;
+       for (std::size_t g = 0; g <= kGenerations; ++g) {
+         ends.push_back("/*y" + std::to_string(g) + "*/");
+       }
+       std::string text;
+       for (std::size_t g = 0; g < kGenerations; ++g) {
+         for (std::size_t k = 0; k + 2 < kGenerations; ++k) {
+           text +=
+               "/* b" + std::to_string(g * kGenerations + k) + "/* a" + ends[g];
+         }
+         text += ends[g];
+       }
+       std::string crowd = Units(kGenerations, "/* a");
+       for (const std::string& end : ends) crowd += end;
+       crowd += " end */";
+       for (std::size_t r = 0; text.size() < kTargetSize; ++r) {
+         text += "/* c" + std::to_string(r) + crowd;
+       }
+       return text + "p{q:r}";
      },
      [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
     {"runs of /*/ and */*",
