@@ -217,6 +217,8 @@ struct RunOrder {
   // runs that end like them lie together.
   bool operator()(Index run, const Openers& openers) const;
   bool operator()(const Openers& openers, Index run) const;
+  // -1, 0 or 1 as the run comes before, with or after the openers.
+  int Compare(Index run, const Openers& openers) const;
 };
 
 // A multiset, so that every run gets a place of its own even if a hash
@@ -959,36 +961,33 @@ bool RunOrder<Index>::operator()(Index a, Index b) const {
   const std::size_t common = std::min(lengthA, lengthB);
   const std::size_t depth = FirstDifference(keyA, keyB, common);
   if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
-  return lengthA != lengthB ? lengthA < lengthB : a < b;
+  return lengthA < lengthB;
+}
+
+template <typename Index>
+int RunOrder<Index>::Compare(Index run, const Openers& openers) const {
+  const std::size_t length = text->runs[run].members.size();
+  const auto keyRun = [&](std::size_t depth) {
+    return text->RunKeyAt(run, depth);
+  };
+  const auto keyOpeners = [&](std::size_t depth) {
+    return openers.keys[openers.length - 1 - depth];
+  };
+  const std::size_t common = std::min(length, openers.length);
+  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
+  if (depth < common)
+    return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
+  return length < openers.length ? -1 : 0;
 }
 
 template <typename Index>
 bool RunOrder<Index>::operator()(Index run, const Openers& openers) const {
-  const std::size_t length = text->runs[run].members.size();
-  const auto keyRun = [&](std::size_t depth) {
-    return text->RunKeyAt(run, depth);
-  };
-  const auto keyOpeners = [&](std::size_t depth) {
-    return openers.keys[openers.length - 1 - depth];
-  };
-  const std::size_t common = std::min(length, openers.length);
-  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
-  if (depth < common) return KeyBefore(keyRun(depth), keyOpeners(depth));
-  return length < openers.length;
+  return Compare(run, openers) < 0;
 }
 
 template <typename Index>
 bool RunOrder<Index>::operator()(const Openers& openers, Index run) const {
-  const std::size_t length = text->runs[run].members.size();
-  const auto keyRun = [&](std::size_t depth) {
-    return text->RunKeyAt(run, depth);
-  };
-  const auto keyOpeners = [&](std::size_t depth) {
-    return openers.keys[openers.length - 1 - depth];
-  };
-  const std::size_t common = std::min(length, openers.length);
-  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
-  return depth < common && KeyBefore(keyOpeners(depth), keyRun(depth));
+  return Compare(run, openers) > 0;
 }
 
 template <typename Index>
