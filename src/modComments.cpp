@@ -206,25 +206,36 @@ struct StrippedText;
 template <typename Index>
 struct RunOrder {
   using is_transparent = void;
+  // A run as ordered, with the keys that comparing it reads most, as they
+  // were when it was put in the order; it leaves before they change.
+  static constexpr std::size_t kKeptKeys = 3;  // of its last members
+  struct Entry {
+    Index run;
+    std::size_t size;         // its members
+    TextKey last[kKeptKeys];  // the last one first
+    TextKey first;
+  };
   // The keys of the first length openers of a comment, in text order.
   struct Openers {
     const TextKey* keys;
     std::size_t length;
   };
   const StrippedText<Index>* text;
-  bool operator()(Index a, Index b) const;
+  bool operator()(const Entry& a, const Entry& b) const;
   // A run is equivalent to openers whose keys its last members have, so the
   // runs that end like them lie together.
-  bool operator()(Index run, const Openers& openers) const;
-  bool operator()(const Openers& openers, Index run) const;
+  bool operator()(const Entry& run, const Openers& openers) const;
+  bool operator()(const Openers& openers, const Entry& run) const;
   // -1, 0 or 1 as the run comes before, with or after the openers.
-  int Compare(Index run, const Openers& openers) const;
+  int Compare(const Entry& run, const Openers& openers) const;
+  // The key of the member depth places before the run's last one.
+  TextKey KeyAt(const Entry& run, std::size_t depth) const;
 };
 
 // A multiset, so that every run gets a place of its own even if a hash
 // collision ever made the order inconsistent.
 template <typename Index>
-using RunSet = std::multiset<Index, RunOrder<Index>>;
+using RunSet = std::multiset<typename RunOrder<Index>::Entry, RunOrder<Index>>;
 
 // Openers that share a closer and change together. Member keys are as the
 // members joined; change turns them into the current ones.
@@ -549,7 +560,14 @@ struct StrippedText {
       const Index count = orderedEnds.Head(back);
       Index added = 0;
       for (; number != kNone; number = runs[number].keyNext, ++added) {
-        runs[number].place = runOrder.insert(number);
+        const std::deque<Index>& members = runs[number].members;
+        typename RunOrder<Index>::Entry entry{
+            number, members.size(), {}, KeyOf(members.front())};
+        for (std::size_t depth = 0;
+             depth < std::min(members.size(), std::size(entry.last)); ++depth) {
+          entry.last[depth] = RunKeyAt(number, depth);
+        }
+        runs[number].place = runOrder.insert(entry);
         runs[number].listed = SharedRun<Index>::Listed::kOrdered;
       }
       orderedEnds.SetHead(back, count == kNone ? added : count + added);
@@ -659,7 +677,7 @@ struct StrippedText {
       for (auto number = runOrder.lower_bound(ends);
            number != runOrder.end() && !runOrder.key_comp()(ends, *number);
            ++number) {
-        const std::deque<Index>& members = runs[*number].members;
+        const std::deque<Index>& members = runs[number->run].members;
         if (members.size() < length) continue;
         const Index member = members[members.size() - length];
         if (member == opener ||
@@ -937,10 +955,18 @@ struct StrippedText {
 // that agree at a depth agree at every depth before it.
 template <typename KeyA, typename KeyB>
 std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common) {
-  // Runs often agree all the way, which the deepest place shows at once.
   if (common == 0 || SameKey(a(common - 1), b(common - 1))) return common;
+  // Runs that end alike mostly differ only near their first members, so the
+  // search starts from there, with steps that double.
   std::size_t low = 0;
-  std::size_t high = common - 1;
+  std::size_t high = common - 1;  // a depth where they differ
+  for (std::size_t step = 1; step <= high; step *= 2) {
+    if (SameKey(a(high - step), b(high - step))) {
+      low = high - step + 1;
+      break;
+    }
+    high -= step;
+  }
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
     if (SameKey(a(middle), b(middle))) {
@@ -953,40 +979,45 @@ std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common) {
 }
 
 template <typename Index>
-bool RunOrder<Index>::operator()(Index a, Index b) const {
-  const std::size_t lengthA = text->runs[a].members.size();
-  const std::size_t lengthB = text->runs[b].members.size();
-  const auto keyA = [&](std::size_t depth) { return text->RunKeyAt(a, depth); };
-  const auto keyB = [&](std::size_t depth) { return text->RunKeyAt(b, depth); };
-  const std::size_t common = std::min(lengthA, lengthB);
-  const std::size_t depth = FirstDifference(keyA, keyB, common);
-  if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
-  return lengthA < lengthB;
+TextKey RunOrder<Index>::KeyAt(const Entry& run, std::size_t depth) const {
+  if (depth < kKeptKeys) return run.last[depth];
+  if (depth + 1 == run.size) return run.first;
+  return text->RunKeyAt(run.run, depth);
 }
 
 template <typename Index>
-int RunOrder<Index>::Compare(Index run, const Openers& openers) const {
-  const std::size_t length = text->runs[run].members.size();
-  const auto keyRun = [&](std::size_t depth) {
-    return text->RunKeyAt(run, depth);
-  };
+bool RunOrder<Index>::operator()(const Entry& a, const Entry& b) const {
+  const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
+  const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
+  const std::size_t common = std::min(a.size, b.size);
+  const std::size_t depth = FirstDifference(keyA, keyB, common);
+  if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
+  return a.size < b.size;
+}
+
+template <typename Index>
+int RunOrder<Index>::Compare(const Entry& run, const Openers& openers) const {
+  const auto keyRun = [&](std::size_t depth) { return KeyAt(run, depth); };
   const auto keyOpeners = [&](std::size_t depth) {
     return openers.keys[openers.length - 1 - depth];
   };
-  const std::size_t common = std::min(length, openers.length);
+  const std::size_t common = std::min(run.size, openers.length);
   const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
-  if (depth < common)
+  if (depth < common) {
     return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
-  return length < openers.length ? -1 : 0;
+  }
+  return run.size < openers.length ? -1 : 0;
 }
 
 template <typename Index>
-bool RunOrder<Index>::operator()(Index run, const Openers& openers) const {
+bool RunOrder<Index>::operator()(const Entry& run,
+                                 const Openers& openers) const {
   return Compare(run, openers) < 0;
 }
 
 template <typename Index>
-bool RunOrder<Index>::operator()(const Openers& openers, Index run) const {
+bool RunOrder<Index>::operator()(const Openers& openers,
+                                 const Entry& run) const {
   return Compare(run, openers) > 0;
 }
 
