@@ -32,9 +32,12 @@
 // however many openers wait before it. A copy inside a run holds the
 // run's members after it, so the run's last members, read back from the
 // last, have the texts of the comment's own openers from one of them back
-// to the first. The runs are kept in the order of their members' keys read that
-// way, so those holding a copy lie together, and a pass finds them with one
-// search per opener of the comment, however many other runs end like it.
+// to the first. The runs are kept in the order of their members' keys read
+// that way, so the runs holding a copy lie together and a pass finds them
+// with one search per opener of the comment, however many other runs end
+// nearly like it. A run that changed waits in a list by the key of its last
+// member until a pass looks for runs that end so, as most runs change again
+// before that.
 //
 // The text is kept in place: removed characters are only marked, and each
 // stretch of them, always at least four long, holds its length at both ends
