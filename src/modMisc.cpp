@@ -26,10 +26,3 @@ void WriteTextFile(const std::string& path, std::string_view text, bool& ok) {
                 MessageIcon::Warning, reason);
   }
 }
-
-std::string ReplaceUntilStable(std::string text, std::string_view find,
-                               std::string_view replacement) {
-  while (ReplaceAllInPlace(text, find, replacement)) {
-  }
-  return text;
-}
