@@ -1,0 +1,1 @@
+set(kelvogen_wasm_todo 1)
