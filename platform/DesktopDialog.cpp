@@ -13,7 +13,8 @@
 
 #include "modCharset.h"
 
-extern char** environ;
+// POSIX leaves declaring it to the program.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 

@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
 
 // One run: read the stylesheet, convert it, save the document beside it.
 int Main(std::string_view argumentText) {
-  if (argumentText == "") return kNoArgument;
+  if (argumentText.empty()) return kNoArgument;
   if (argumentText == "--help" || argumentText == "-h") {
     PrintInformation(kUsage);
     return kSaved;

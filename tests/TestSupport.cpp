@@ -16,7 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+// POSIX leaves declaring it to the program.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,9 @@
 // where an install puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "TestSupport.h"
 
 namespace {
@@ -43,17 +46,85 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
   }
 }
 
-TEST(Packaging, InstallPutsEveryFileInPlace) {
-  TemporaryFolder prefix;
+// What an install puts under its prefix, and nothing else.
+const std::vector<std::string> kInstalledFiles = {
+    "bin/kelvogen",
+    "share/applications/kelvogen.desktop",
+    "share/kelvo/kelvo.dtd",
+    "share/kelvo/kelvo_view.xsl",
+    "share/man/man1/kelvogen.1",
+};
+
+// Installs the build under test into prefix; returns the files it holds
+// then, relative to it with '/' between folders, sorted.
+std::vector<std::string> InstallInto(const fs::path& prefix) {
   const ProcessResult install = RunProcess(
-      "cmake",
-      {"--install", KELVOGEN_BUILD_DIR, "--prefix", prefix.path().string()});
-  ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
-  for (const char* file :
-       {"bin/kelvogen", "share/kelvo/kelvo.dtd", "share/kelvo/kelvo_view.xsl",
-        "share/man/man1/kelvogen.1", "share/applications/kelvogen.desktop"}) {
-    EXPECT_TRUE(fs::exists(prefix.path() / file)) << file;
+      "cmake", {"--install", KELVOGEN_BUILD_DIR, "--prefix", prefix.string()});
+  EXPECT_EQ(install.exitStatus, 0) << install.out << install.err;
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(prefix)) {
+    if (!entry.is_directory()) {
+      files.push_back(entry.path().lexically_relative(prefix).generic_string());
+    }
   }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(Packaging, InstallPutsExactlyTheseFiles) {
+  TemporaryFolder prefix;
+  EXPECT_EQ(InstallInto(prefix.path()), kInstalledFiles);
+}
+
+// Whether path, as a text names it, is an installed file, or an installed
+// folder when it ends in '/' or names no file.
+bool IsInstalled(const std::vector<std::string>& files,
+                 const std::string& path) {
+  const std::string folder = path.ends_with('/') ? path : path + '/';
+  return std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+    return f == path || f.starts_with(folder);
+  });
+}
+
+TEST(Packaging, ManualPageNamesOnlyInstalledPaths) {
+  TemporaryFolder prefix;
+  const std::vector<std::string> files = InstallInto(prefix.path());
+  std::string page = ReadFileBytes(kSource / "man/kelvogen.1");
+  for (std::size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) {
+    page.replace(at, 2, "-");
+  }
+  // A path below the prefix, bare or under the default prefix.
+  const std::regex path(
+      "(^|[^A-Za-z0-9_./-])(/usr/local/)?((bin|share)/[A-Za-z0-9_.+/-]*)");
+  std::size_t named = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), path);
+       it != std::sregex_iterator(); ++it) {
+    std::string p = (*it)[3].str();
+    while (p.ends_with('.')) p.pop_back();
+    EXPECT_TRUE(IsInstalled(files, p)) << p << " is not installed";
+    ++named;
+  }
+  EXPECT_GT(named, 0u) << "the manual page names no installed path";
+}
+
+TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
+  TemporaryFolder prefix;
+  const std::vector<std::string> files = InstallInto(prefix.path());
+  const std::string readme = ReadFileBytes(kSource / "README.md");
+  // The indented block after the sentence that introduces it.
+  const std::string intro = "installs exactly these files";
+  std::size_t at = readme.find(intro);
+  ASSERT_NE(at, std::string::npos) << "README has no list of installed files";
+  at = readme.find("\n\n", at);
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> listed;
+  for (at += 2; readme.compare(at, 4, "    ") == 0;) {
+    const std::size_t end = readme.find('\n', at);
+    listed.push_back(readme.substr(at + 4, end - at - 4));
+    at = end + 1;
+  }
+  EXPECT_EQ(listed, files);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(Program, WriteCutShortKeepsThePreviousDocument) {
   for (int i = 0; i < 2000; ++i) big += "rule { property: value }\r\n";
   WriteFileBytes(folder.path() / "big.css", big);
   WriteFileBytes(folder.path() / "big.xml", "previous");
-  const ProcessResult run = RunKelvogen(folder, {"big.css"}, 64 * 1024);
+  const ProcessResult run = RunKelvogen(folder, {"big.css"}, 64L * 1024);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err,
