@@ -47,16 +47,33 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
 }
 
 // What an install puts under its prefix, and nothing else.
+// The CMake package's per-configuration file stands as "-CONFIG".
 const std::vector<std::string> kInstalledFiles = {
     "bin/kelvogen",
+    "include/kelvogen/kelvogen.h",
+    "include/kelvogen/kelvogen_c.h",
+    "lib/cmake/kelvogen/kelvogenConfig.cmake",
+    "lib/cmake/kelvogen/kelvogenConfigVersion.cmake",
+    "lib/cmake/kelvogen/kelvogenTargets-CONFIG.cmake",
+    "lib/cmake/kelvogen/kelvogenTargets.cmake",
+    "lib/libkelvogen.a",
+    "lib/libkelvogen.so",
+    "lib/libkelvogen.so.1",
+    "lib/libkelvogen.so.1.0.0",
+    "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
     "share/kelvo/kelvo.dtd",
     "share/kelvo/kelvo_view.xsl",
     "share/man/man1/kelvogen.1",
 };
 
+const std::regex kPerConfiguration(
+    "^(lib/cmake/kelvogen/kelvogenTargets-)"
+    "[a-z]+(\\.cmake)$");
+
 // Installs the build under test into prefix; returns the files it holds
-// then, relative to it with '/' between folders, sorted.
+// then, relative to it with '/' between folders, sorted, with the build
+// type in the CMake package's file names as "CONFIG".
 std::vector<std::string> InstallInto(const fs::path& prefix) {
   const ProcessResult install = RunProcess(
       "cmake", {"--install", KELVOGEN_BUILD_DIR, "--prefix", prefix.string()});
@@ -65,7 +82,9 @@ std::vector<std::string> InstallInto(const fs::path& prefix) {
   for (const fs::directory_entry& entry :
        fs::recursive_directory_iterator(prefix)) {
     if (!entry.is_directory()) {
-      files.push_back(entry.path().lexically_relative(prefix).generic_string());
+      files.push_back(std::regex_replace(
+          entry.path().lexically_relative(prefix).generic_string(),
+          kPerConfiguration, "$1CONFIG$2"));
     }
   }
   std::sort(files.begin(), files.end());
