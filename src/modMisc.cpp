@@ -32,7 +32,12 @@ void ShowSaveWarning(const std::string& path, std::string_view reason) {
 void WriteTextFile(const std::string& path, std::string_view text,
                    const std::string& stylesheetPath, bool& ok) {
   std::string reason;
-  ok = ReplaceWholeFile(path, {text, "\r\n"}, stylesheetPath, reason);
+  try {
+    ok = ReplaceWholeFile(path, {text, "\r\n"}, stylesheetPath, reason);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    reason = kNotEnoughMemory;
+  }
   if (!ok) ShowSaveWarning(path, reason);
 }
 
