@@ -687,6 +687,8 @@ TEST(Program, SaveSetsPermissionsFirstAndSyncsTheFolderLast) {
   ProcessOptions options;
   options.workingFolder = folder.path();
   options.timeLimitSeconds = 60;
+  // LeakSanitizer cannot work under ptrace and would fail the run.
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   const ProcessResult run = RunProcess(
       "strace",
       {"-o", log.string(), "-e",
