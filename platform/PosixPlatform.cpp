@@ -42,7 +42,7 @@ std::string TerminalText(std::string_view text) {
 }
 
 // Tells the user, on standard error, that what standard output was given
-// is lost; only the first loss of a run is told.
+// is lost.
 void ReportLostOutput(int error) {
   std::fprintf(stderr,
                "kelvogen: could not write to standard output\n    (%s)\n",
@@ -50,6 +50,8 @@ void ReportLostOutput(int error) {
   std::fflush(stderr);
 }
 
+// Writes line and a line feed to stream. A loss on standard output is told
+// once, on its first failed line.
 void WriteLine(std::FILE* stream, std::string_view line) {
   const bool lostBefore = std::ferror(stream) != 0;
   const bool written =
@@ -78,7 +80,8 @@ std::string FolderOf(const std::string& path) {
 
 // The new file is named after the document, hidden, so that what a power
 // cut or SIGKILL leaves behind says whose it is: ".site.xml.XXXXXX". A long
-// name is shortened to keep the whole within a file name's limit.
+// name is shortened so that the whole, dot and suffix included, stays
+// within a file name's limit.
 std::string TemporaryPathFor(const std::string& path) {
   const std::string folder = FolderOf(path);
   constexpr std::size_t kNameRoom = NAME_MAX - sizeof(".XXXXXX");
