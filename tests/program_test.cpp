@@ -93,6 +93,12 @@ TEST(Program, NamesTheDocumentBesideTheStylesheet) {
       {{}, {"--", "--help"}, "--help", "--help.xml"},
       {{}, {"--", "--", "x.css"}, "-- x.css", "-- x.xml"},
       {{}, {"--", "My", "Site.css"}, "My Site.css", "my site.xml"},
+      // the longest name a folder holds: the save's new file, named after
+      // the document, must still fit
+      {{},
+       {std::string(251, 'n') + ".css"},
+       std::string(251, 'n') + ".css",
+       std::string(251, 'n') + ".xml"},
   };
   for (const NamingCase& c : cases) {
     SCOPED_TRACE(c.input);
