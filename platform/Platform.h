@@ -25,15 +25,30 @@ void ShowMessage(std::string_view text, std::string_view caption,
 // Prints text for a user who asked for help or the version.
 void PrintInformation(std::string_view text);
 
-// Reads the whole file at path into content. On failure returns false and
-// sets reason to the system's words for it.
+// The reasons kelvogen gives in its own words.
+inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
+inline constexpr std::string_view kNotARegularFile = "not a regular file";
+
+// Makes the standard streams safe before anything else runs: a closed one
+// is opened on the null device, so that no file kelvogen opens can take its
+// place, and output that cannot be written fails instead of ending the run.
+void PrepareStandardStreams();
+
+// Whether everything printed to standard output got there. A loss has
+// already been reported on standard error.
+bool StandardOutputWritten();
+
+// Reads the whole regular file at path into content. On failure returns
+// false and sets reason to the system's words for it.
 bool ReadWholeFile(const std::string& path, std::string& content,
                    std::string& reason);
 
 // Replaces the file at path by the parts, written one after the other, all
 // or nothing: they go to a new file in the same folder first, which then
-// takes the place of path. On failure no new file is left behind, whatever
-// was at path is untouched, and reason says why.
+// takes the place of path. The new file keeps the permissions of the one it
+// replaces, or where there is none gives no one more access than the file at
+// stylesheetPath does. On failure no new file is left behind, whatever was
+// at path is untouched, and reason says why.
 bool ReplaceWholeFile(const std::string& path,
                       std::initializer_list<std::string_view> parts,
-                      std::string& reason);
+                      const std::string& stylesheetPath, std::string& reason);

@@ -3,6 +3,7 @@
 // started from a desktop without a terminal; files are read and replaced
 // with POSIX calls so that every failure has an errno to report.
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +11,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "DesktopDialog.h"
 #include "Platform.h"
+#include "PosixSignals.h"
 
 namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// A file name's control characters (C0 and DEL) as "\ooo", so that a name
+// such as "x<ESC>[2J.css" cannot drive the terminal it is printed on.
+std::string TerminalText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    shown += '\\';
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+  }
+  return shown;
+}
+
+// Tells the user, on standard error, that what standard output was given
+// is lost.
+void ReportLostOutput(int error) {
+  std::fprintf(stderr,
+               "kelvogen: could not write to standard output\n    (%s)\n",
+               std::strerror(error));
+  std::fflush(stderr);
+}
+
+// Writes line and a line feed to stream. A loss on standard output is told
+// once, on its first failed line.
 void WriteLine(std::FILE* stream, std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
+  const bool lostBefore = std::ferror(stream) != 0;
+  const bool written =
+      std::fwrite(line.data(), 1, line.size(), stream) == line.size() &&
+      std::fputc('\n', stream) != EOF && std::fflush(stream) == 0;
+  if (!written && stream == stdout && !lostBefore) ReportLostOutput(errno);
 }
 
 // Writes all of data to fd, resuming after interrupted or partial writes.
@@ -42,6 +78,57 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The new file is named after the document, hidden, so that what a power
+// cut or SIGKILL leaves behind says whose it is: ".site.xml.XXXXXX". A long
+// name is shortened so that the whole, dot and suffix included, stays
+// within a file name's limit.
+std::string TemporaryPathFor(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  constexpr std::size_t kNameRoom = NAME_MAX - sizeof(".XXXXXX");
+  const std::string name = path.substr(folder.size(), kNameRoom);
+  return folder + "." + name + ".XXXXXX";
+}
+
+// Gives the new file at fd the permissions, and where the process may the
+// owner and group, of the document it replaces. Without one it gets the
+// usual permissions, but group and others get nothing they lack on the
+// stylesheet, so that a private stylesheet gives a private document.
+bool SetOwnerAndMode(int fd, const std::string& path,
+                     const std::string& stylesheetPath) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
+    struct stat stylesheet {};
+    const mode_t shared = ::stat(stylesheetPath.c_str(), &stylesheet) == 0
+                              ? stylesheet.st_mode & 077
+                              : 0;
+    return ::fchmod(fd, 0666 & ~mask & (0700 | shared)) == 0;
+  }
+  mode_t mode = existing.st_mode & 0777;
+  // Only root may give a file away; anyone may try a group of their own.
+  // A failure is not an error, but then the group the file gets instead must
+  // not receive what only the old group had.
+  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    struct stat created {};
+    if (::fstat(fd, &created) != 0 || created.st_gid != existing.st_gid) {
+      mode = (mode & 0707) | ((mode & 07) << 3);
+    }
+  }
+  return ::fchmod(fd, mode) == 0;
+}
+
+// Makes the rename itself last through a power cut. The document is already
+// in place by then, so a folder that cannot be synced is no failure.
+void SyncFolder(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // Without this a write beyond the file-size limit would kill the process
 // instead of failing with EFBIG, and the new file would be left behind.
 struct FileSizeSignalIgnored {
@@ -58,6 +145,31 @@ struct FileSizeSignalIgnored {
 };
 
 }  // namespace
+
+void PrepareStandardStreams() {
+  // A descriptor 0, 1 or 2 that the caller closed would otherwise be the
+  // next file opened, and a message would be written into the document.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", O_RDWR);  // takes the lowest free descriptor: fd
+    }
+  }
+  // A reader that went away makes the write fail with EPIPE, which is
+  // reported, instead of ending the process after the save.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool StandardOutputWritten() {
+  if (std::ferror(stdout)) return false;
+  if (std::fflush(stdout) != 0) {
+    ReportLostOutput(errno);
+    return false;
+  }
+  return true;
+}
 
 std::string ArgumentText(int argc, char* argv[]) {
   // Joined by single spaces, so that an unquoted path with blanks names the
@@ -77,7 +189,7 @@ void ShowMessage(std::string_view text, std::string_view caption,
   std::FILE* stream = icon == MessageIcon::Warning ? stderr : stdout;
   std::string line(caption);
   line += ": ";
-  line += text;
+  line += TerminalText(text);
   WriteLine(stream, line);
   if (!reason.empty()) {
     WriteLine(stream, "    (" + std::string(reason) + ")");
@@ -90,33 +202,52 @@ void PrintInformation(std::string_view text) { WriteLine(stdout, text); }
 bool ReadWholeFile(const std::string& path, std::string& content,
                    std::string& reason) {
   content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO without a writer would hold the open forever;
+  // it is refused below like anything else that is not a regular file.
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     reason = ErrorText(errno);
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    reason = ErrorText(S_ISDIR(info.st_mode) ? EISDIR : errno);
+  const bool statted = ::fstat(fd, &info) == 0;
+  if (!statted || !S_ISREG(info.st_mode)) {
+    reason = !statted                ? ErrorText(errno)
+             : S_ISDIR(info.st_mode) ? ErrorText(EISDIR)
+                                     : std::string(kNotARegularFile);
     ::close(fd);
     return false;
   }
-  // The size is only a hint: the file is read to its end, whatever it holds.
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      reason = ErrorText(errno);
-      ::close(fd);
-      content.clear();
-      return false;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  try {
+    // The size is only a hint: a sparse file or one whose size is wrong
+    // must not fail the read before it starts; the file is read to its end,
+    // whatever it holds, and only what it really holds must fit in memory.
+    try {
+      if (info.st_size > 0)
+        content.reserve(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        reason = ErrorText(errno);
+        ::close(fd);
+        content.clear();
+        return false;
+      }
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    std::string().swap(content);
+    reason = kNotEnoughMemory;
+    return false;
   }
   ::close(fd);
   return true;
@@ -124,17 +255,23 @@ bool ReadWholeFile(const std::string& path, std::string& content,
 
 bool ReplaceWholeFile(const std::string& path,
                       std::initializer_list<std::string_view> parts,
-                      std::string& reason) {
+                      const std::string& stylesheetPath, std::string& reason) {
   const FileSizeSignalIgnored guard;
-  std::string temporary = FolderOf(path) + ".kelvogen-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  TemporaryFileRemovedOnSignal cleanup;
+  std::string temporary = TemporaryPathFor(path);
+  int fd = -1;
+  {
+    const EndingSignalsHeld held;
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0) cleanup.Arm(temporary.c_str());
+  }
   if (fd < 0) {
     reason = ErrorText(errno);
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  // Before any byte is written, so that no one who may not read the
+  // document can open it while it is being written.
+  bool ok = SetOwnerAndMode(fd, path, stylesheetPath);
   for (std::string_view part : parts) ok = ok && WriteAll(fd, part);
   ok = ok && ::fsync(fd) == 0;
   int error = errno;
@@ -142,13 +279,19 @@ bool ReplaceWholeFile(const std::string& path,
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
+  {
+    const EndingSignalsHeld held;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+      ok = false;
+      error = errno;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    cleanup.Disarm();
   }
   if (!ok) {
-    ::unlink(temporary.c_str());
     reason = ErrorText(error);
+    return false;
   }
-  return ok;
+  SyncFolder(path);
+  return true;
 }

@@ -90,6 +90,11 @@ void PrintInformation(std::string_view text) {
   ::MessageBoxW(nullptr, Wide(text).c_str(), L"kelvogen", MB_OK);
 }
 
+// A program without a console has no standard streams to prepare or check.
+void PrepareStandardStreams() {}
+
+bool StandardOutputWritten() { return true; }
+
 bool ReadWholeFile(const std::string& path, std::string& content,
                    std::string& reason) {
   content.clear();
@@ -119,7 +124,7 @@ bool ReadWholeFile(const std::string& path, std::string& content,
 
 bool ReplaceWholeFile(const std::string& path,
                       std::initializer_list<std::string_view> parts,
-                      std::string& reason) {
+                      const std::string&, std::string& reason) {
   // A new file beside path, under a name no other run uses at the same time.
   const std::string folder = FolderOf(path);
   std::wstring temporary;

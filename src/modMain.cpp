@@ -3,6 +3,7 @@
 #include "modMain.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -119,15 +120,10 @@ void AppendPropertyLines(std::string& out, std::string_view declarationText) {
   });
 }
 
-// The most that one character of a marked text adds to the document beyond
-// itself: a "," or ";" starts a selector or property line, and escaping
-// makes a character longer.
-constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
+// The most that escaping makes one character of a marked text longer.
+constexpr std::array<std::uint8_t, 256> kEscapeGrowth = [] {
   std::array<std::uint8_t, 256> growth{};
   for (int c = 0; c < 0x20; ++c) growth[c] = 2;  // becomes U+FFFD
-  growth[','] = kSelectorStart.size() + kSelectorEnd.size();
-  growth[';'] =
-      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size();
   growth['&'] = 4;
   growth['"'] = 5;
   growth['<'] = growth['>'] = 3;
@@ -135,19 +131,44 @@ constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
 }();
 
 // An upper bound on the size of the document for a marked text, so that the
-// document is built in one buffer. Pages of the bound that are never written
-// are never touched. Two markers make at most one rule.
+// document is built in one buffer. It follows the pieces as the writer does:
+// a selector piece gives a line per selector, a declaration piece a line per
+// declaration that is not blank, and the bytes of a blank declaration are
+// not counted, since they never reach the document. So the bound exceeds
+// the document by at most a few times the text's own size (trimmed blanks,
+// text after a second colon, escaping that is not needed), however many
+// empty declarations the text holds. Pages of the bound that are never
+// written are never touched.
 std::size_t DocumentSizeBound(std::string_view marked) {
-  constexpr std::size_t kRuleMarkup = kStyleStart.size() + kStyleEnd.size() +
-                                      kDocumentGrowth[','] +
-                                      kDocumentGrowth[';'];
+  constexpr std::size_t kSelectorLine =
+      kSelectorStart.size() + kSelectorEnd.size();
+  constexpr std::size_t kPropertyLine =
+      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size();
+  constexpr std::size_t kRuleMarkup =
+      kStyleStart.size() + kStyleEnd.size() + kSelectorLine;
   std::size_t size = kDocumentHeader.size() + kDocumentFooter.size();
-  std::size_t markers = 0;
+  bool inDeclarations = false;  // the pieces alternate, selectors first
+  std::size_t declaration = 0;  // bound for the declaration not yet ended
+  bool solid = false;           // whether that declaration is not blank
   for (const char c : marked) {
-    size += 1 + kDocumentGrowth[static_cast<unsigned char>(c)];
-    markers += c == RuleMarker;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == RuleMarker || (inDeclarations && c == ';')) {
+      if (solid) size += declaration + kPropertyLine;
+      declaration = 0;
+      solid = false;
+      if (c == RuleMarker) {
+        size += inDeclarations ? kRuleMarkup : 0;
+        inDeclarations = !inDeclarations;
+      }
+    } else if (inDeclarations) {
+      declaration += 1 + kEscapeGrowth[byte];
+      solid = solid || !IsBlank(std::string_view(&c, 1));
+    } else {
+      size += 1 + kEscapeGrowth[byte] + (c == ',' ? kSelectorLine : 0);
+    }
   }
-  return size + markers / 2 * kRuleMarkup;
+  if (solid) size += declaration + kPropertyLine;
+  return size;
 }
 
 }  // namespace
@@ -211,7 +232,8 @@ std::string ConvertStylesheet(std::string_view text) {
   const std::string marked = MarkBraces(NormalizeStylesheet(text), RuleMarker);
 
   std::string document;
-  document.reserve(DocumentSizeBound(marked));
+  const std::size_t bound = DocumentSizeBound(marked);
+  document.reserve(bound);
   document += kDocumentHeader;
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two
@@ -231,6 +253,7 @@ std::string ConvertStylesheet(std::string_view text) {
     ++piecesOfRule;
   });
   document += kDocumentFooter;
+  assert(document.size() <= bound && "the size bound holds");
   return document;
 }
 

@@ -2,6 +2,8 @@
 // tell the user themselves, so the driver only decides whether to go on.
 #include "modMisc.h"
 
+#include <new>
+
 #include "Platform.h"
 #include "modCharset.h"
 #include "modText.h"
@@ -9,20 +11,32 @@
 std::string ReadTextFile(const std::string& path, bool& ok) {
   std::string bytes;
   std::string reason;
-  ok = ReadWholeFile(path, bytes, reason);
-  if (!ok) {
-    ShowMessage("An error occurred while trying to open file " + path, "Open",
-                MessageIcon::Warning, reason);
-    return {};
+  try {
+    ok = ReadWholeFile(path, bytes, reason);
+    if (ok) return DecodeNarrowText(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    std::string().swap(bytes);
+    reason = kNotEnoughMemory;
   }
-  return DecodeNarrowText(std::move(bytes));
+  ShowMessage("An error occurred while trying to open file " + path, "Open",
+              MessageIcon::Warning, reason);
+  return {};
 }
 
-void WriteTextFile(const std::string& path, std::string_view text, bool& ok) {
+void ShowSaveWarning(const std::string& path, std::string_view reason) {
+  ShowMessage("An error occurred while trying to save file " + path, "Save",
+              MessageIcon::Warning, reason);
+}
+
+void WriteTextFile(const std::string& path, std::string_view text,
+                   const std::string& stylesheetPath, bool& ok) {
   std::string reason;
-  ok = ReplaceWholeFile(path, {text, "\r\n"}, reason);
-  if (!ok) {
-    ShowMessage("An error occurred while trying to save file " + path, "Save",
-                MessageIcon::Warning, reason);
+  try {
+    ok = ReplaceWholeFile(path, {text, "\r\n"}, stylesheetPath, reason);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    reason = kNotEnoughMemory;
   }
+  if (!ok) ShowSaveWarning(path, reason);
 }

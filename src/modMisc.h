@@ -5,13 +5,20 @@
 #include <string>
 #include <string_view>
 
-// Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure
-// shows the "Open" warning with path as given and returns "".
+// Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure,
+// running out of memory included, shows the "Open" warning with path as
+// given and returns "".
 std::string ReadTextFile(const std::string& path, bool& ok);
 
 // Replaces the file at path by text and a final "\r\n", all or nothing, and
-// sets ok. On failure shows the "Save" warning; nothing at path is changed.
-void WriteTextFile(const std::string& path, std::string_view text, bool& ok);
+// sets ok. The document is no less private than the stylesheet at
+// stylesheetPath, or keeps the permissions of the one it replaces. On
+// failure shows the "Save" warning; nothing at path is changed.
+void WriteTextFile(const std::string& path, std::string_view text,
+                   const std::string& stylesheetPath, bool& ok);
+
+// Shows the "Save" warning for the document at path, with reason.
+void ShowSaveWarning(const std::string& path, std::string_view reason);
 
 // Returns text after ReplaceAll(find, replacement, BinaryCompare) has been
 // repeated until a pass changes nothing; at least one pass is made. The

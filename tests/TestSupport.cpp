@@ -122,6 +122,19 @@ RunningProcess StartProcess(const std::string& program,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (options.output == ProcessOptions::Output::Full) {
+      const int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0) ::_exit(126);
+      ::dup2(full, 1);
+    } else if (options.output == ProcessOptions::Output::ClosedPipe) {
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(126);
+      ::close(ends[0]);
+      ::dup2(ends[1], 1);
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+      ::signal(signal, SIG_DFL);
+    }
     if (!options.workingFolder.empty() &&
         ::chdir(options.workingFolder.c_str()) != 0) {
       ::_exit(126);
@@ -130,6 +143,14 @@ RunningProcess StartProcess(const std::string& program,
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                          static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.addressSpaceLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                         static_cast<rlim_t>(options.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.closedStandardStreams) {
+      for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -27,7 +27,12 @@ struct ProcessOptions {
   // WAYLAND_DISPLAY are removed unless set here, so that no test opens a
   // dialog on the desktop it happens to run on.
   std::vector<std::string> environment;
-  bool terminalInput = false;  // standard input a new pseudo-terminal
+  bool terminalInput = false;   // standard input a new pseudo-terminal
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes, -1: none
+  // Where standard output goes: captured into ProcessResult::out, the
+  // device that is always full, or a pipe whose reader has gone.
+  enum class Output { Captured, Full, ClosedPipe } output = Output::Captured;
+  bool closedStandardStreams = false;  // descriptors 0, 1 and 2 closed
 };
 
 class TemporaryFolder;
@@ -42,7 +47,8 @@ struct RunningProcess {
 };
 
 // Starts program (found on PATH when it holds no "/") with args and no
-// input. Throws when it cannot be started.
+// input, and with the default action for the signals that end a process,
+// whatever the test runner ignores. Throws when it cannot be started.
 RunningProcess StartProcess(const std::string& program,
                             const std::vector<std::string>& args,
                             const ProcessOptions& options = {});

@@ -48,7 +48,7 @@ TEST(WriteTextFile, AddsTheFinalLineBreakAndReplaces) {
   const fs::path file = folder.path() / "out.xml";
   WriteFileBytes(file, "previous document, longer than the new one");
   bool ok = false;
-  WriteTextFile(file.string(), "</kelvo>", ok);
+  WriteTextFile(file.string(), "</kelvo>", "", ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(ReadFileBytes(file), "</kelvo>\r\n");
   EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.xml"});
@@ -58,12 +58,12 @@ TEST(WriteTextFile, FailureLeavesNothingBehind) {
   TemporaryFolder folder;
   fs::create_directory(folder.path() / "out.xml");
   bool ok = true;
-  WriteTextFile((folder.path() / "out.xml").string(), "doc", ok);
+  WriteTextFile((folder.path() / "out.xml").string(), "doc", "", ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.xml"});
 
   ok = true;
-  WriteTextFile((folder.path() / "no" / "out.xml").string(), "doc", ok);
+  WriteTextFile((folder.path() / "no" / "out.xml").string(), "doc", "", ok);
   EXPECT_FALSE(ok);
 }
 
