@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "ConversionCases.h"
 #include "TestSupport.h"
 
 namespace {
@@ -39,16 +40,19 @@ TEST(Program, WithoutArgumentEndsSilently) {
   EXPECT_EQ(FolderEntries(folder.path()), Names{});
 }
 
-TEST(Program, ConvertsTheWorkedExampleByteExact) {
+// The converter's cases, fixtures with their golden documents included: the
+// saved document is the library's, byte for byte, and a final line break.
+TEST(Program, SavesTheDocumentOfEveryConversionCase) {
   TemporaryFolder folder;
-  WriteFileBytes(folder.path() / "Example.CSS",
-                 ReadFileBytes(FixturePath("worked_example.css")));
-  const ProcessResult run = RunKelvogen(folder, {"Example.CSS"});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.out, "kelvogen: Saved to \"example.xml\"\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFileBytes(folder.path() / "example.xml"),
-            ReadFileBytes(FixturePath("worked_example.xml")));
+  for (const ConversionCase& c : AllConversionCases(FixturePath(""))) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(folder.path() / "case.css", c.css);
+    const ProcessResult run = RunKelvogen(folder, {"case.css"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "kelvogen: Saved to \"case.xml\"\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(folder.path() / "case.xml"), c.document + "\r\n");
+  }
 }
 
 struct NamingCase {
