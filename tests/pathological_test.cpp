@@ -134,7 +134,7 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
-    {"bundle-included-twice", ExpectBundle},
+    {"bundle-twice", ExpectBundle},
     {"windows-1252",
      [](const std::string& css, const std::string& d) {
        EXPECT_EQ(Count(d, "caf\xC3\xA9"), Count(css, "caf\xE9"));

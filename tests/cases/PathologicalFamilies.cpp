@@ -220,7 +220,7 @@ const PathologicalFamily kFamilies[] = {
     {"joining-crowds", JoiningCrowds},
     {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
-    {"bundle-included-twice", BundleIncludedTwice},
+    {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };
 
