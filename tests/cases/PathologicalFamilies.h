@@ -20,6 +20,8 @@ std::span<const PathologicalFamily> PathologicalFamilies();
 // Returns the family called name, or nullptr when there is none.
 const PathologicalFamily* FindPathologicalFamily(std::string_view name);
 
-// Returns the text of the family called name at about size bytes (a whole
-// unit more at most). Throws std::invalid_argument for an unknown name.
+// Returns the text of the family called name at about size bytes, a unit
+// more at most; in joining-crowds the crowds fill half the size and the
+// comments before them little more. Throws std::invalid_argument for an
+// unknown name.
 std::string GenerateFamily(std::string_view name, std::size_t size);
