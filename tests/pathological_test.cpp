@@ -184,8 +184,8 @@ TEST_P(Pathological, FinishesWellWithinTheLimit) {
       std::string(family.name).c_str(), run.cpuSeconds,
       run.cpuSeconds / std::max(linear.cpuSeconds, 1e-3), linear.cpuSeconds,
       limit);
-  ASSERT_FALSE(run.timedOut) << "stopped after " << run.cpuSeconds
-                             << " s of processor time, limit " << limit << " s";
+  ASSERT_FALSE(run.timedOut)
+      << "stopped at its limit of " << limit << " s of processor time";
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   check->second(css, ReadFileBytes(folder.path() / "input.xml"));
 }
