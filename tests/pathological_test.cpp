@@ -1,9 +1,10 @@
 // Inputs built to be slow: each family is its own test, which generates the
 // family's stylesheet, runs the program on it in a child process under a hard
 // limit on processor time, and checks the document. The limit is a multiple
-// of the time the same program takes on the family without comments at the
-// same size, measured in the same test, so a slower build or a busy machine
-// moves both alike while a quadratic step blows through it.
+// of the processor time the program takes on the family without comments at
+// the same size, measured in the same test: a slower build moves both alike,
+// a busy machine hardly either (it stretches the wall clock instead), and a
+// quadratic step blows through it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
