@@ -20,10 +20,15 @@
 
 namespace {
 
-constexpr std::size_t kSize = 4 << 20;
+// The sanitizer build runs the program some ten times slower, and checks
+// the same code paths at a quarter of the size.
+#ifndef KELVOGEN_PATHOLOGICAL_MB
+#define KELVOGEN_PATHOLOGICAL_MB 4
+#endif
+constexpr std::size_t kSize = std::size_t{KELVOGEN_PATHOLOGICAL_MB} << 20;
 
 // Every family costs a small multiple of the linear one at the same size (at
-// most about 3 times, under the sanitizers too); a quadratic step at this
+// most about 4 times, under the sanitizers too); a quadratic step at this
 // size costs hundreds of times.
 constexpr double kLimitTimesLinear = 40;
 // Below this the processor time is mostly start-up, and too coarse to scale.
