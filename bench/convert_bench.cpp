@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PathologicalFamilies.h"
 #include "modCharset.h"
 #include "modComments.h"
 #include "modMain.h"
@@ -13,53 +14,35 @@ namespace {
 
 constexpr std::size_t kSize = 4 << 20;
 
-template <typename Unit>
-std::string Repeat(Unit unit) {
-  std::string text;
-  for (int i = 0; text.size() < kSize; ++i) text += unit(i);
-  return text;
-}
+// The texts are the families of tests/cases, the same that bench/run and the
+// pathological test use.
 
 // A bundle of the kind build tools concatenate: CRLF, a comment per
 // component, nested blocks, many short declarations.
 const std::string& Bundle() {
-  static const std::string text = Repeat([](int i) {
-    const std::string n = std::to_string(i);
-    return "/* component " + n + " */\r\n.c" + n + " > .item:hover, .c" + n +
-           " a[href^=\"http\"] {\r\n  color: #a0b0c0; background: url(img/" +
-           n + ".png) no-repeat;\r\n  margin: 0 auto !important;\r\n}\r\n" +
-           "@media (max-width: 640px) { .c" + n +
-           " { display: none; } }\r\n\r\n";
-  });
+  static const std::string text = GenerateFamily("real-world-bundle", kSize);
   return text;
 }
 
 // The bundle included twice, after a comment holding an opener: every
 // comment has a copy, and the one-pass removal cannot be used.
 const std::string& BundleTwice() {
-  static const std::string text = [] {
-    const std::string half = Bundle().substr(0, kSize / 2);
-    const std::string whole = half.substr(0, half.rfind("/* component"));
-    return "/* see /* nested */\r\n" + whole + whole;
-  }();
+  static const std::string text = GenerateFamily("bundle-twice", kSize);
   return text;
 }
 
 const std::string& NestedComments() {
-  static const std::string text = Repeat(
-      [](int i) { return "/* a" + std::to_string(i) + " /* b */ x{y:z}"; });
+  static const std::string text = GenerateFamily("nested-comments", kSize);
   return text;
 }
 
 const std::string& ClosingUp() {
-  static const std::string text =
-      Repeat([](int i) { return "a//*x*/*b" + std::to_string(i) + "*/{p:v}"; });
+  static const std::string text = GenerateFamily("closing-up", kSize);
   return text;
 }
 
 const std::string& Windows1252() {
-  static const std::string text =
-      Repeat([](int) { return std::string("p{content:\"caf\xE9\"}\r\n"); });
+  static const std::string text = GenerateFamily("windows-1252", kSize);
   return text;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,10 @@ RunningProcess StartProcess(const std::string& program,
   RunningProcess process;
   process.capture = std::make_shared<TemporaryFolder>();
   process.timeLimitSeconds = options.timeLimitSeconds;
+  process.cpuTimeLimitSeconds = options.cpuTimeLimitSeconds;
+  // Computed before the fork, like everything the child needs.
+  const auto cpuSeconds =
+      static_cast<rlim_t>(std::ceil(options.cpuTimeLimitSeconds));
   const std::string outPath = (process.capture->path() / "out").string();
   const std::string errPath = (process.capture->path() / "err").string();
 
@@ -152,6 +157,14 @@ RunningProcess StartProcess(const std::string& program,
     if (options.closedStandardStreams) {
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
+    if (cpuSeconds > 0) {
+      // SIGXCPU at the soft limit, SIGKILL should the child ignore it; no
+      // core file from either.
+      const rlimit limit{cpuSeconds, cpuSeconds + 2};
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CPU, &limit);
+      ::setrlimit(RLIMIT_CORE, &noCore);
+    }
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -168,15 +181,16 @@ bool StillRunning(const RunningProcess& process) {
 ProcessResult FinishProcess(RunningProcess& process) {
   ProcessResult result;
   int status = 0;
+  rusage usage{};
   for (;;) {
-    const pid_t done = ::waitpid(process.pid, &status, WNOHANG);
+    const pid_t done = ::wait4(process.pid, &status, WNOHANG, &usage);
     if (done == process.pid) break;
     const std::chrono::duration<double> elapsed =
         std::chrono::steady_clock::now() - process.start;
     if (process.timeLimitSeconds > 0 &&
         elapsed.count() > process.timeLimitSeconds) {
       ::kill(process.pid, SIGKILL);
-      ::waitpid(process.pid, &status, 0);
+      ::wait4(process.pid, &status, 0, &usage);
       result.timedOut = true;
       break;
     }
@@ -186,6 +200,14 @@ ProcessResult FinishProcess(RunningProcess& process) {
   process.terminal = -1;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (process.cpuTimeLimitSeconds > 0 &&
+      (result.signal == SIGXCPU || result.signal == SIGKILL)) {
+    result.timedOut = true;
+  }
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.out = ReadFileBytes(process.capture->path() / "out");
   result.err = ReadFileBytes(process.capture->path() / "err");
   return result;

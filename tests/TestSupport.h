@@ -14,15 +14,19 @@
 struct ProcessResult {
   int exitStatus = -1;    // the child's exit status, -1 when it did not exit
   int signal = 0;         // the signal that ended it, 0 when it exited
-  bool timedOut = false;  // killed because it ran past the time limit
+  bool timedOut = false;  // killed because it ran past a time limit
+  double cpuSeconds = 0;  // processor time the child used, user and system
   std::string out;
   std::string err;
 };
 
 struct ProcessOptions {
   std::filesystem::path workingFolder;  // empty: the test's own
-  double timeLimitSeconds = 0;          // 0: no limit
-  long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes, -1: none
+  double timeLimitSeconds = 0;          // wall-clock seconds, 0: no limit
+  // Processor seconds (RLIMIT_CPU, whole seconds up), 0: no limit. A busy
+  // machine stretches the wall clock, hardly the processor time a child uses.
+  double cpuTimeLimitSeconds = 0;
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, -1: none
   // "NAME=value" settings for the child's environment. DISPLAY and
   // WAYLAND_DISPLAY are removed unless set here, so that no test opens a
   // dialog on the desktop it happens to run on.
@@ -43,6 +47,7 @@ struct RunningProcess {
   std::shared_ptr<TemporaryFolder> capture;
   std::chrono::steady_clock::time_point start;
   double timeLimitSeconds = 0;
+  double cpuTimeLimitSeconds = 0;
   int terminal = -1;  // the pseudo-terminal's master side, if any
 };
 

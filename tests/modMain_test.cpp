@@ -8,120 +8,25 @@
 #include <utility>
 #include <vector>
 
+#include "ConversionCases.h"
 #include "TestSupport.h"
 
 namespace {
 
-using Property = std::pair<std::string, std::string>;
-
-const std::string kHeader =
-    "<?xml version=\"1.0\" ?>\r\n"
-    "<?xml-stylesheet type=\"text/xsl\" href=\"kelvo_view.xsl\" ?>\r\n"
-    "<!DOCTYPE kelvo SYSTEM \"kelvo.dtd\">\r\n"
-    "<kelvo>\r\n\r\n";
-
-// One style block as the document spells it, from already escaped texts.
-std::string Block(const std::vector<std::string>& selectors,
-                  const std::vector<Property>& properties) {
-  std::string block = "<style>\r\n";
-  for (const std::string& s : selectors) {
-    block += "    <selector>" + s + "</selector>\r\n";
-  }
-  for (const auto& [name, value] : properties) {
-    block += "    <property name=\"" + name + "\">" + value + "</property>\r\n";
-  }
-  return block + "</style>\r\n\r\n";
+// The worked example on its way: the text the rules are cut from.
+TEST(NormalizeStylesheet, WorkedExample) {
+  EXPECT_EQ(
+      NormalizeStylesheet(ReadFileBytes(FixturePath("worked_example.css"))),
+      "h1, h2 {  color: red;  margin: 0}p { font-size: 12px}");
 }
 
-std::string Document(const std::string& blocks) {
-  return kHeader + blocks + "</kelvo>";
-}
-
-TEST(ConvertStylesheet, WorkedExampleIsByteExact) {
-  const std::string css = ReadFileBytes(FixturePath("worked_example.css"));
-  std::string expected = ReadFileBytes(FixturePath("worked_example.xml"));
-  ASSERT_EQ(expected.substr(expected.size() - 2), "\r\n");
-  expected.resize(expected.size() - 2);  // the writer adds the last break
-  EXPECT_EQ(NormalizeStylesheet(css),
-            "h1, h2 {  color: red;  margin: 0}p { font-size: 12px}");
-  EXPECT_EQ(ConvertStylesheet(css), expected);
-}
-
-struct ConvertCase {
-  std::string_view name;
-  std::string_view css;
-  std::string blocks;  // the style blocks the document must hold
-};
-
+// The written cases and the fixtures with their golden documents; the
+// program's test holds the saved files to the same bytes.
 TEST(ConvertStylesheet, Table) {
-  const ConvertCase cases[] = {
-      // pieces and rules
-      {"empty block", "h1{}", Block({"h1"}, {})},
-      {"no selector", "{a:b}", Block({}, {{"a", "b"}})},
-      {"trailing comma", "h1,{a:b}", Block({"h1", ""}, {{"a", "b"}})},
-      {"trailing text dropped", "h1{a:b} trailing text",
-       Block({"h1"}, {{"a", "b"}})},
-      {"odd brace after last rule", "a{b:c}d{", Block({"a"}, {{"b", "c"}})},
-      {"pipe counts as a brace", "a|b:c|", Block({"a"}, {{"b", "c"}})},
-      {"nested block is cut at its braces", "@media x{a{b:c}}",
-       Block({"@media x"}, {{"a", ""}}) + Block({"b:c"}, {})},
-      // declarations
-      {"second colon cuts the value", "a{b:c:d}", Block({"a"}, {{"b", "c"}})},
-      {"tabs are not trimmed", "h1{\tcolor:red}",
-       Block({"h1"}, {{"\tcolor", "red"}})},
-      {"semicolon before brace dropped", "a{b:c;}", Block({"a"}, {{"b", "c"}})},
-      {"only one semicolon dropped", "a{b:c;;}", Block({"a"}, {{"b", "c"}})},
-      // comments
-      {"every copy of a comment goes", "/* x */a{b:c}/* x */",
-       Block({"a"}, {{"b", "c"}})},
-      {"four-character comment", "/**/a{b:c}", Block({"a"}, {{"b", "c"}})},
-      {"slash after opener", "/*/ x */a{b:c}", Block({"a"}, {{"b", "c"}})},
-      {"comment inside a value", "a{b:c/*x*/d}", Block({"a"}, {{"b", "cd"}})},
-      // line breaks
-      {"lone line feed stays", "a\n{b:c}", Block({"a\n"}, {{"b", "c"}})},
-      {"lone carriage return stays", "a{b:\rc}", Block({"a"}, {{"b", "\rc"}})},
-      {"joined CR and LF become a semicolon", "a{b:c\r\r\n\nd:e}",
-       Block({"a"}, {{"b", "c"}, {"d", "e"}})},
-      {"CRLF inside a name is removed", "a{co\r\nlor:red}",
-       Block({"a"}, {{"color", "red"}})},
-      // the text is inserted as it stands, but never as markup
-      {"greater-than stays", "a > b{c:d}", Block({"a > b"}, {{"c", "d"}})},
-      {"markup characters in a selector", "a&b<c]]>d\"{x:y}",
-       Block({"a&amp;b&lt;c]]&gt;d\""}, {{"x", "y"}})},
-      {"markup characters in a name", "a{x&\"<]]>:y}",
-       Block({"a"}, {{"x&amp;&quot;&lt;]]&gt;", "y"}})},
-      {"markup characters in a value", "a{x:&<\"]>]]>}",
-       Block({"a"}, {{"x", "&amp;&lt;\"]>]]&gt;"}})},
-      {"characters XML cannot carry", "a\x01\x1F{b:\xEF\xBF\xBE\xEF\xBF\xBF}",
-       Block({"a\xEF\xBF\xBD\xEF\xBF\xBD"},
-             {{"b", "\xEF\xBF\xBD\xEF\xBF\xBD"}})},
-      {"characters XML can carry", "a\x7F\xEF\xBF\xBD{b:\xF0\x9F\x98\x80}",
-       Block({"a\x7F\xEF\xBF\xBD"}, {{"b", "\xF0\x9F\x98\x80"}})},
-      // no complete rule: header and closing tag only
-      {"empty stylesheet", "", ""},
-      {"no braces", "just text", ""},
-      {"single opening brace", "{", ""},
-      {"single closing brace", "}", ""},
-      {"rule never closed", "a{b:c", ""},
-      {"only comments", "/* a */ /* b */", ""},
-      // an unclosed comment runs to the end of the text
-      {"unclosed comment after a rule", "a{b:c}/* d{e:f}",
-       Block({"a"}, {{"b", "c"}})},
-      {"unclosed comment inside a rule", "a{b:c}d{e:f/* g}h{i:j}",
-       Block({"a"}, {{"b", "c"}})},
-      // declarations without a colon
-      {"blank before the brace", "a { color: red; }",
-       Block({"a"}, {{"color", "red"}})},
-      {"empty declarations", "a{;;b:c; \t\f ;}", Block({"a"}, {{"b", "c"}})},
-      {"word without colon kept", "a{color}", Block({"a"}, {{"color", ""}})},
-      {"word without colon trimmed", "a{b:c; !x }",
-       Block({"a"}, {{"b", "c"}, {"!x", ""}})},
-      {"colon alone", "a{:}", Block({"a"}, {{"", ""}})},
-  };
-  for (const ConvertCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name));
+  for (const ConversionCase& c : AllConversionCases(FixturePath(""))) {
+    SCOPED_TRACE(c.name);
     const std::string document = ConvertStylesheet(c.css);
-    EXPECT_EQ(document, Document(c.blocks));
+    EXPECT_EQ(document, c.document);
     EXPECT_EQ(XmlDocumentErrors(document), "");
   }
 }

@@ -1,27 +1,41 @@
-// Inputs built to be slow: each row generates a stylesheet of a few
-// megabytes, runs the program on it in a child process under a hard time
-// limit, and checks the document. A quadratic step would blow the limit.
+// Inputs built to be slow: each family is its own test, which generates the
+// family's stylesheet, runs the program on it in a child process under a hard
+// limit on processor time, and checks the document. The limit is a multiple
+// of the processor time the program takes on the family without comments at
+// the same size, measured in the same test: a slower build moves both alike,
+// a busy machine hardly either (it stretches the wall clock instead), and a
+// quadratic step blows through it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
-#include <vector>
 
+#include "PathologicalFamilies.h"
 #include "TestSupport.h"
 
 namespace {
 
-constexpr std::size_t kTargetSize = 4 << 20;
-constexpr double kTimeLimitSeconds = 60;
+// The sanitizer build runs the program some ten times slower, and checks
+// the same code paths at a quarter of the size.
+#ifndef KELVOGEN_PATHOLOGICAL_MB
+#define KELVOGEN_PATHOLOGICAL_MB 4
+#endif
+constexpr std::size_t kSize = std::size_t{KELVOGEN_PATHOLOGICAL_MB} << 20;
 
-// Repeats unit(i) until the text reaches about kTargetSize.
-std::string Repeat(const std::function<std::string(std::size_t)>& unit) {
-  std::string text;
-  for (std::size_t i = 0; text.size() < kTargetSize; ++i) text += unit(i);
-  return text;
-}
+// Every family costs a small multiple of the linear one at the same size (at
+// most about 4 times, under the sanitizers too); a quadratic step at this
+// size costs hundreds of times.
+constexpr double kLimitTimesLinear = 40;
+// Below this the processor time is mostly start-up, and too coarse to scale.
+constexpr double kLeastLimitSeconds = 10;
+// A child that waits instead of computing uses no processor time, so the
+// wall clock stops it too, far beyond what any load stretches a run to.
+constexpr double kWallTimesLimit = 20;
 
 std::size_t Count(std::string_view text, std::string_view what) {
   std::size_t n = 0;
@@ -41,217 +55,179 @@ void ExpectOnlyTheRule(const std::string& document, std::string_view name,
             1u);
 }
 
-struct Pathology {
-  std::string_view name;
-  std::function<std::string()> generate;
-  std::function<void(const std::string& document)> check;
-};
+// What the document of each family must hold, from the stylesheet's text.
+using Check =
+    std::function<void(const std::string& css, const std::string& document)>;
 
-std::string Units(std::size_t n, std::string_view unit) {
-  std::string text;
-  text.reserve(n * unit.size());
-  for (std::size_t i = 0; i < n; ++i) text += unit;
-  return text;
+Check EveryRuleKept(std::string_view rule, std::string_view selector) {
+  return [rule, selector](const std::string& css, const std::string& d) {
+    EXPECT_EQ(Count(d, "<style>"), Count(css, rule));
+    EXPECT_EQ(Count(d, "<selector>" + std::string(selector) + "</selector>"),
+              Count(css, rule));
+  };
 }
 
-const Pathology kPathologies[] = {
-    {"no comments",
-     [] { return Repeat([](std::size_t) { return "a{b:c}\r\n"; }); },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), kTargetSize / 8);
+void ExpectBundle(const std::string& css, const std::string& d) {
+  EXPECT_EQ(Count(d, "component"), 0u);
+  EXPECT_EQ(Count(d, "<property name=\"color\">#"), Count(css, "color: #"));
+}
+
+const std::map<std::string_view, Check> kChecks = {
+    {"no-comments", EveryRuleKept("a{b:c}", "a")},
+    {"distinct-comments", EveryRuleKept("a{b:c}", "a")},
+    {"repeated-comment", EveryRuleKept("a{b:c}", "a")},
+    {"nested-comments", EveryRuleKept("x{y:z}", "x")},
+    {"closing-up", EveryRuleKept("{p:v}", "a")},
+    {"opener-runs",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(XmlDocumentErrors(d), "");
      }},
-    {"many distinct comments",
-     [] {
-       return Repeat([](std::size_t i) {
-         return "/* c" + std::to_string(i) + " */a{b:c}";
-       });
-     },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
-     }},
-    {"one comment repeated",
-     [] { return Repeat([](std::size_t) { return "/* same */a{b:c}"; }); },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<style>"), kTargetSize / 16);
-     }},
-    {"comments nested in comments",
-     [] {
-       return Repeat([](std::size_t i) {
-         return "/* a" + std::to_string(i) + " /* b */ x{y:z}";
-       });
-     },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<selector>x</selector>"), Count(d, "<style>"));
-     }},
-    {"removals close up into new openers",
-     [] {
-       return Repeat([](std::size_t i) {
-         return "a//*x*/*b" + std::to_string(i) + "*/{p:v}";
-       });
-     },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
-     }},
-    {"comments repeated after a nested opener",
-     [] {
-       const std::string half = Repeat([](std::size_t i) {
-                                  return "/*c" + std::to_string(i) + "*/a{b:c}";
-                                }).substr(0, kTargetSize / 2);
-       const std::string whole = half.substr(0, half.rfind("/*c"));
-       return "/*/**/" + whole + whole;
-     },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<selector>a</selector>"), Count(d, "<style>"));
-       EXPECT_EQ(Count(d, "c1"), 0u);
-     }},
-    {"copies removed inside a crowd of openers",
-     [] {
-       std::string comments;
-       for (std::size_t i = 0; comments.size() < kTargetSize / 4; ++i) {
-         comments += "/*c" + std::to_string(i) + "*/";
-       }
-       // Each copy removed inside the crowd's comment moves the closer of
-       // every opener in the crowd.
-       return comments + Units(kTargetSize / 8, "/* a") + comments + "*/a{b:c}";
-     },
-     [](const std::string& d) { ExpectOnlyTheRule(d, "b", "c"); }},
-    {"crowds of openers left waiting",
-     [] {
-       // One comment's copies move the closers of many crowds, which then
-       // wait while the distinct comments before them go one by one.
-       std::string comments;
-       for (std::size_t i = 0; comments.size() < kTargetSize / 2; ++i) {
-         comments += "/*c" + std::to_string(i) + "*/";
-       }
-       const std::string crowd = Units(40, "/* a") + "/*A*/ x */";
-       return "/*A*/" + comments +
-              Units(kTargetSize / 2 / crowd.size(), crowd) + "p{q:r}";
-     },
-     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
-    {"crowds of openers hit again and again",
-     [] {
-       // Every 256th comment has a copy at the end of each crowd, so the
-       // crowds keep changing while the comments between wait.
-       std::string comments, copies;
-       for (std::size_t i = 0; comments.size() < kTargetSize / 2; ++i) {
-         const std::string comment =
-             (i % 256 == 0 ? "/*x" : "/*w") + std::to_string(i) + "*/";
-         comments += comment;
-         if (i % 256 == 0) copies += comment;
-       }
-       const std::string crowd = Units(512, "/* a") + copies + " end */";
-       return comments + Units(kTargetSize / 2 / crowd.size() + 1, crowd) +
-              "p{q:r}";
-     },
-     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
-    {"crowds of openers joining one after another",
-     [] {
-       // Each removal moves the closer of one more crowd onto the next, so
-       // the stretch of openers that lose their closer keeps growing.
-       std::string comments, crowds;
-       for (std::size_t i = 0; crowds.size() < kTargetSize / 2; ++i) {
-         const std::string comment = "/*y" + std::to_string(i) + "*/";
-         comments += comment;
-         crowds += Units(40, "/* a") + comment;
-       }
-       return comments + crowds + " end */p{q:r}";
-     },
-     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
-    {"crowds of openers that end alike, looked in between hits",
-     [] {
-       // Generations of distinct comments that end like every crowd but
-       // differ further in, each generation closed by the comment that the
-       // crowds end in, whose copies change all the crowds at once.
-       constexpr std::size_t kGenerations = 320;
-       std::vector<std::string> ends;
-       for (std::size_t g = 0; g <= kGenerations; ++g) {
-         ends.push_back("/*y" + std::to_string(g) + "*/");
-       }
-       std::string text;
-       for (std::size_t g = 0; g < kGenerations; ++g) {
-         for (std::size_t k = 0; k + 2 < kGenerations; ++k) {
-           text +=
-               "/* b" + std::to_string(g * kGenerations + k) + "/* a" + ends[g];
-         }
-         text += ends[g];
-       }
-       std::string crowd = Units(kGenerations, "/* a");
-       for (const std::string& end : ends) crowd += end;
-       crowd += " end */";
-       for (std::size_t r = 0; text.size() < kTargetSize; ++r) {
-         text += "/* c" + std::to_string(r) + crowd;
-       }
-       return text + "p{q:r}";
-     },
-     [](const std::string& d) { ExpectOnlyTheRule(d, "q", "r"); }},
-    {"runs of /*/ and */*",
-     [] {
-       return Repeat([](std::size_t) {
-         return Units(500, "/*/") + Units(500, "*/*") + "a{b:c}";
-       });
-     },
-     [](const std::string& d) { EXPECT_EQ(XmlDocumentErrors(d), ""); }},
-    {"unclosed comment at the end",
-     [] {
-       return Repeat([](std::size_t) { return "a{b:c}"; }) + "/* open" +
-              Units(10000, "x{y:z}");
-     },
-     [](const std::string& d) {
+    {"unclosed-at-end",
+     [](const std::string& css, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), Count(css, "a{b:c}"));
        EXPECT_EQ(Count(d, "<selector>x</selector>"), 0u);
      }},
-    {"single huge rule",
-     [] {
-       return std::string(kTargetSize, 's') +
-              "{b:" + std::string(kTargetSize, 'v') + "}";
-     },
-     [](const std::string& d) { EXPECT_EQ(Count(d, "<style>"), 1u); }},
-    {"100,000 selectors",
-     [] { return Units(100000, "h1 > a.link,") + "{b:c}"; },
-     [](const std::string& d) { EXPECT_EQ(Count(d, "<selector>"), 100001u); }},
-    {"100,000 declarations",
-     [] { return "a{" + Units(100000, "color: red;") + "}"; },
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, "<property name=\"color\">red<"), 100000u);
+    {"huge-rule",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 1u);
+       EXPECT_EQ(Count(d, std::string(kSize / 2, 'v')), 1u);
      }},
-    {"runs of CR and LF around CRLF",
-     [] {
-       return Repeat([](std::size_t) {
-         return "a{b:" + std::string(300, '\r') + "\r\n" +
-                std::string(300, '\n') + "c}";
-       });
-     },
-     // the CRLF goes, and the CR and LF it leaves meet and become "; "
-     [](const std::string& d) {
-       EXPECT_EQ(Count(d, std::string(299, '\n') + "c\">"),
-                 Count(d, "<style>"));
+    {"many-selectors",
+     [](const std::string& css, const std::string& d) {
+       EXPECT_EQ(Count(d, "<selector>"), Count(css, ",") + 1);
+     }},
+    {"many-declarations",
+     [](const std::string& css, const std::string& d) {
+       EXPECT_EQ(Count(d, "<property name=\"color\">red<"),
+                 Count(css, "color: red;"));
+     }},
+    // the CRLF goes, and the CR and LF it leaves meet and become "; "
+    {"cr-lf-runs",
+     [](const std::string& css, const std::string& d) {
+       EXPECT_EQ(Count(d, std::string(299, '\n') + "c\">"), Count(css, "c}"));
+     }},
+    {"real-world-bundle",
+     [](const std::string& css, const std::string& d) {
+       ExpectBundle(css, d);
+       EXPECT_EQ(XmlDocumentErrors(d), "");
+     }},
+    {"distinct-repeated",
+     [](const std::string& css, const std::string& d) {
+       EveryRuleKept("a{b:c}", "a")(css, d);
+       EXPECT_EQ(Count(d, "c1"), 0u);
+     }},
+    {"copied-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "b", "c");
+     }},
+    {"waiting-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"hit-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"joining-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"alike-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"alike-fronts",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"bundle-twice", ExpectBundle},
+    {"windows-1252",
+     [](const std::string& css, const std::string& d) {
+       EXPECT_EQ(Count(d, "caf\xC3\xA9"), Count(css, "caf\xE9"));
      }},
 };
 
-TEST(Pathological, EachFinishesWellWithinTheLimit) {
-  for (const Pathology& p : kPathologies) {
-    SCOPED_TRACE(std::string(p.name));
-    TemporaryFolder folder;
-    WriteFileBytes(folder.path() / "input.css", p.generate());
-    ProcessOptions options;
-    options.workingFolder = folder.path();
-    options.timeLimitSeconds = kTimeLimitSeconds;
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult run =
-        RunProcess(KELVOGEN_PROGRAM, {"input.css"}, options);
-    const std::chrono::duration<double> took =
-        std::chrono::steady_clock::now() - start;
-    std::printf("%-40s %6.2f s\n", std::string(p.name).c_str(), took.count());
-    ASSERT_FALSE(run.timedOut) << "ran past " << kTimeLimitSeconds << " s";
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    p.check(ReadFileBytes(folder.path() / "input.xml"));
-  }
+// Runs the program on css in folder and returns its document.
+ProcessResult Convert(const TemporaryFolder& folder, const std::string& css,
+                      double cpuLimit) {
+  WriteFileBytes(folder.path() / "input.css", css);
+  ProcessOptions options;
+  options.workingFolder = folder.path();
+  options.cpuTimeLimitSeconds = cpuLimit;
+  options.timeLimitSeconds = cpuLimit * kWallTimesLimit;
+  return RunProcess(KELVOGEN_PROGRAM, {"input.css"}, options);
 }
 
-TEST(Pathological, TheTimeLimitFires) {
-  ProcessOptions options;
-  options.timeLimitSeconds = 0.2;
-  const ProcessResult run = RunProcess("sleep", {"30"}, options);
-  EXPECT_TRUE(run.timedOut);
+}  // namespace
+
+// Names the row's family where a failure prints its parameter.
+void PrintTo(const PathologicalFamily& family, std::ostream* out) {
+  *out << family.name;
+}
+
+namespace {
+
+class Pathological : public testing::TestWithParam<PathologicalFamily> {};
+
+TEST_P(Pathological, FinishesWellWithinTheLimit) {
+  const PathologicalFamily& family = GetParam();
+  const auto check = kChecks.find(family.name);
+  ASSERT_NE(check, kChecks.end()) << "no check for this family";
+  TemporaryFolder folder;
+
+  const ProcessResult linear =
+      Convert(folder, GenerateFamily("no-comments", kSize), 120);
+  ASSERT_FALSE(linear.timedOut);
+  ASSERT_EQ(linear.exitStatus, 0) << linear.err;
+  const double limit =
+      std::max(kLeastLimitSeconds, kLimitTimesLinear * linear.cpuSeconds);
+
+  const std::string css = family.generate(kSize);
+  const ProcessResult run = Convert(folder, css, limit);
+  std::printf(
+      "%-22s %7.2f s of processor time, %5.2f times no-comments "
+      "(%.2f s); limit %.0f s\n",
+      std::string(family.name).c_str(), run.cpuSeconds,
+      run.cpuSeconds / std::max(linear.cpuSeconds, 1e-3), linear.cpuSeconds,
+      limit);
+  ASSERT_FALSE(run.timedOut)
+      << "stopped at its limit of " << limit << " s of processor time";
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  check->second(css, ReadFileBytes(folder.path() / "input.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, Pathological, testing::ValuesIn(PathologicalFamilies()),
+    [](const testing::TestParamInfo<PathologicalFamily>& info) {
+      std::string name(info.param.name);
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+// The limits the rows rely on: a child that computes forever is stopped by
+// its processor time, however long the wall clock says it ran; one that only
+// waits is stopped by the wall clock.
+TEST(PathologicalLimits, StopAChildThatNeverEnds) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;
+    double cpuLimit, wallLimit;
+    int signal;
+  };
+  const Case cases[] = {
+      {"computing", {"sh", "-c", "while :; do :; done"}, 1, 600, SIGXCPU},
+      {"waiting", {"sleep", "600"}, 1, 0.2, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessOptions options;
+    options.cpuTimeLimitSeconds = c.cpuLimit;
+    options.timeLimitSeconds = c.wallLimit;
+    const ProcessResult run = RunProcess(
+        c.command[0], {c.command.begin() + 1, c.command.end()}, options);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(run.signal, c.signal);
+  }
 }
 
 }  // namespace

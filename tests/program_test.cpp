@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ConversionCases.h"
 #include "TestSupport.h"
 #include "modMain.h"
 
@@ -53,16 +54,19 @@ TEST(Program, WithoutArgumentEndsSilently) {
   }
 }
 
-TEST(Program, ConvertsTheWorkedExampleByteExact) {
+// The converter's cases, fixtures with their golden documents included: the
+// saved document is the library's, byte for byte, and a final line break.
+TEST(Program, SavesTheDocumentOfEveryConversionCase) {
   TemporaryFolder folder;
-  WriteFileBytes(folder.path() / "Example.CSS",
-                 ReadFileBytes(FixturePath("worked_example.css")));
-  const ProcessResult run = RunKelvogen(folder, {"Example.CSS"});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.out, "kelvogen: Saved to \"example.xml\"\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFileBytes(folder.path() / "example.xml"),
-            ReadFileBytes(FixturePath("worked_example.xml")));
+  for (const ConversionCase& c : AllConversionCases(FixturePath(""))) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(folder.path() / "case.css", c.css);
+    const ProcessResult run = RunKelvogen(folder, {"case.css"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "kelvogen: Saved to \"case.xml\"\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(folder.path() / "case.xml"), c.document + "\r\n");
+  }
 }
 
 struct NamingCase {

@@ -17,6 +17,7 @@ const std::string kHeader =
 TEST(Vocabulary, RealWorldStylesheetsGiveValidDocuments) {
   std::size_t checked = 0;
   for (const auto& entry : fs::directory_iterator(FixturePath("realworld"))) {
+    if (entry.path().extension() != ".css") continue;  // golden documents
     SCOPED_TRACE(entry.path().filename().string());
     const std::string document = ConvertStylesheet(ReadFileBytes(entry.path()));
     EXPECT_EQ(XmlDocumentErrors(document), "");

@@ -1,0 +1,244 @@
+// The families of slow stylesheets. A family's size counts its whole text;
+// the parts of a family that are built to a share of the size say so.
+#include "PathologicalFamilies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::string Number(std::size_t n) { return std::to_string(n); }
+
+// n zero-padded to eight digits, so that units of one family differ only in
+// their digits, never in their length.
+std::string Padded(std::size_t n) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%08zu", n);
+  return digits;
+}
+
+// unit(0), unit(1), ... until the text holds at least size bytes.
+template <typename Unit>
+std::string Repeat(std::size_t size, Unit unit) {
+  std::string text;
+  text.reserve(size + 256);
+  for (std::size_t i = 0; text.size() < size; ++i) text += unit(i);
+  return text;
+}
+
+std::string Times(std::size_t n, std::string_view unit) {
+  std::string text;
+  text.reserve(n * unit.size());
+  for (std::size_t i = 0; i < n; ++i) text += unit;
+  return text;
+}
+
+// One component of a bundle of the kind build tools concatenate: CRLF, a
+// comment per component, a nested block, many short declarations.
+std::string BundleUnit(std::size_t i) {
+  const std::string n = Number(i);
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%06zx", (i * 7919) & 0xFFFFFF);
+  return "/* component " + n + " */\r\n.c" + n + " > .item:hover, .c" + n +
+         " a[href^=\"http\"] {\r\n  color: #" + colour +
+         "; background: url(img/" + n + ".png) no-repeat;\r\n" +
+         "  margin: 0 auto !important;\r\n}\r\n" +
+         "@media (max-width: 640px) { .c" + n + " { display: none; } }\r\n\r\n";
+}
+
+std::string NoComments(std::size_t size) {
+  return Repeat(size, [](std::size_t) { return "a{b:c}\r\n"; });
+}
+
+std::string DistinctComments(std::size_t size) {
+  return Repeat(size,
+                [](std::size_t i) { return "/* c" + Number(i) + " */a{b:c}"; });
+}
+
+std::string RepeatedComment(std::size_t size) {
+  return Repeat(size, [](std::size_t) { return "/* same */a{b:c}"; });
+}
+
+std::string NestedComments(std::size_t size) {
+  return Repeat(size, [](std::size_t i) {
+    return "/* a" + Number(i) + " /* b */ x{y:z}";
+  });
+}
+
+// Each removal joins "/" and "*" into a new opener.
+std::string ClosingUp(std::size_t size) {
+  return Repeat(
+      size, [](std::size_t i) { return "a//*x*/*b" + Number(i) + "*/{p:v}"; });
+}
+
+std::string OpenerRuns(std::size_t size) {
+  const std::string unit = Times(500, "/*/") + Times(500, "*/*") + "a{b:c}";
+  return Repeat(size, [&](std::size_t) { return unit; });
+}
+
+// Rules, then a comment left open that swallows the last sixteenth.
+std::string UnclosedAtEnd(std::size_t size) {
+  return Repeat(size - size / 16, [](std::size_t) { return "a{b:c}"; }) +
+         "/* open" + Repeat(size / 16, [](std::size_t) { return "x{y:z}"; });
+}
+
+std::string HugeRule(std::size_t size) {
+  return std::string(size / 2, 's') + "{b:" + std::string(size / 2, 'v') + "}";
+}
+
+std::string ManySelectors(std::size_t size) {
+  return Repeat(size,
+                [](std::size_t i) { return "h1 > a.l" + Number(i) + ","; }) +
+         "{b:c}";
+}
+
+std::string ManyDeclarations(std::size_t size) {
+  return "a{" + Repeat(size, [](std::size_t) { return "color: red;"; }) + "}";
+}
+
+// CRLF between runs of CR and LF: its removal makes the runs meet.
+std::string CrLfRuns(std::size_t size) {
+  const std::string unit =
+      "a{b:" + std::string(300, '\r') + "\r\n" + std::string(300, '\n') + "c}";
+  return Repeat(size, [&](std::size_t) { return unit; });
+}
+
+std::string RealWorldBundle(std::size_t size) {
+  return Repeat(size, BundleUnit);
+}
+
+// The bundle included twice after a comment that holds an opener: every
+// comment has a copy, and the one-pass removal cannot be used.
+std::string BundleIncludedTwice(std::size_t size) {
+  const std::string half = Repeat(size / 2, BundleUnit);
+  return "/* see /* nested */\r\n" + half + half;
+}
+
+// Windows-1252 bytes, which are not UTF-8 and are decoded first.
+std::string Windows1252(std::size_t size) {
+  return Repeat(size, [](std::size_t) { return "p{content:\"caf\xE9\"}\r\n"; });
+}
+
+// An opener inside a comment, and many distinct comments that each have a
+// copy far after.
+std::string DistinctRepeated(std::size_t size) {
+  const std::string half = Repeat(
+      size / 2, [](std::size_t i) { return "/*c" + Number(i) + "*/a{b:c}"; });
+  return "/*/**/" + half + half;
+}
+
+// Copies of earlier comments removed, one per comment, inside a comment that
+// holds a crowd of openers: each removal moves all their closers.
+std::string CopiedCrowds(std::size_t size) {
+  const std::string comments =
+      Repeat(size / 4, [](std::size_t i) { return "/*c" + Number(i) + "*/"; });
+  return comments + Times(size / 8, "/* a") + comments + "*/a{b:c}";
+}
+
+// Crowds of openers whose closers one comment's copies moved, waiting while
+// the distinct comments before them go one by one.
+std::string WaitingCrowds(std::size_t size) {
+  const std::string crowd = Times(40, "/* a") + "/*A*/ x */";
+  return "/*A*/" +
+         Repeat(size / 2,
+                [](std::size_t i) { return "/*c" + Number(i) + "*/"; }) +
+         Repeat(size / 2, [&](std::size_t) { return crowd; }) + "p{q:r}";
+}
+
+// Crowds of openers, each ending in copies of every 256th comment, so that
+// they keep changing while the comments between wait.
+std::string HitCrowds(std::size_t size) {
+  std::string copies;
+  const std::string comments = Repeat(size / 2, [&](std::size_t i) {
+    if (i % 256 != 0) return "/*w" + Number(i) + "*/";
+    copies += "/*x" + Number(i) + "*/";
+    return "/*x" + Number(i) + "*/";
+  });
+  const std::string crowd = Times(512, "/* a") + copies + " end */";
+  return comments + Times(size / 2 / crowd.size() + 1, crowd) + "p{q:r}";
+}
+
+// Each removal moves the closer of one more crowd of openers onto the next,
+// so the stretch that loses its closer keeps growing.
+std::string JoiningCrowds(std::size_t size) {
+  std::string comments, crowds;
+  for (std::size_t i = 0; crowds.size() < size / 2; ++i) {
+    const std::string comment = "/*y" + Number(i) + "*/";
+    comments += comment;
+    crowds += Times(40, "/* a") + comment;
+  }
+  return comments + crowds + " end */p{q:r}";
+}
+
+// Generations of distinct comments that end like many crowds of openers but
+// differ further in, each generation closed by the comment that the crowds
+// end in, so the crowds keep changing while they are looked in. With
+// distinct fronts every crowd is also a comment of its own.
+std::string AlikeCrowds(std::size_t size, bool distinctFronts) {
+  const std::size_t m = std::max<std::size_t>(
+      8, static_cast<std::size_t>(std::sqrt(static_cast<double>(size) / 40)));
+  std::vector<std::string> ends;
+  for (std::size_t g = 0; g <= m; ++g) ends.push_back("/*y" + Number(g) + "*/");
+  std::string text;
+  for (std::size_t g = 0; g < m; ++g) {
+    for (std::size_t k = 0; k + 2 < m; ++k) {
+      text += "/* b" + Padded(g * m + k) + "/* a" + ends[g];
+    }
+    text += ends[g];
+  }
+  std::string tail;
+  for (const std::string& end : ends) tail += end;
+  tail += " end */";
+  const std::string crowd = Times(m, "/* a") + tail;
+  for (std::size_t r = 0; text.size() < size; ++r) {
+    if (distinctFronts) text += "/* c" + Padded(r);
+    text += crowd;
+  }
+  return text + "p{q:r}";
+}
+
+const PathologicalFamily kFamilies[] = {
+    {"no-comments", NoComments},
+    {"distinct-comments", DistinctComments},
+    {"repeated-comment", RepeatedComment},
+    {"nested-comments", NestedComments},
+    {"closing-up", ClosingUp},
+    {"opener-runs", OpenerRuns},
+    {"unclosed-at-end", UnclosedAtEnd},
+    {"huge-rule", HugeRule},
+    {"many-selectors", ManySelectors},
+    {"many-declarations", ManyDeclarations},
+    {"cr-lf-runs", CrLfRuns},
+    {"real-world-bundle", RealWorldBundle},
+    {"distinct-repeated", DistinctRepeated},
+    {"copied-crowds", CopiedCrowds},
+    {"waiting-crowds", WaitingCrowds},
+    {"hit-crowds", HitCrowds},
+    {"joining-crowds", JoiningCrowds},
+    {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
+    {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
+    {"bundle-twice", BundleIncludedTwice},
+    {"windows-1252", Windows1252},
+};
+
+}  // namespace
+
+std::span<const PathologicalFamily> PathologicalFamilies() { return kFamilies; }
+
+const PathologicalFamily* FindPathologicalFamily(std::string_view name) {
+  for (const PathologicalFamily& family : kFamilies) {
+    if (family.name == name) return &family;
+  }
+  return nullptr;
+}
+
+std::string GenerateFamily(std::string_view name, std::size_t size) {
+  const PathologicalFamily* family = FindPathologicalFamily(name);
+  if (family == nullptr) {
+    throw std::invalid_argument("no family called " + std::string(name));
+  }
+  return family->generate(size);
+}
