@@ -69,8 +69,12 @@ TemporaryFileRemovedOnSignal::~TemporaryFileRemovedOnSignal() {
   }
 }
 
+// Arming is the live guard's business, though the state it sets is shared
+// with the handler.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 void TemporaryFileRemovedOnSignal::Arm(const char* path) {
   armedPath.store(path);
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 void TemporaryFileRemovedOnSignal::Disarm() { armedPath.store(nullptr); }

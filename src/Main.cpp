@@ -38,7 +38,7 @@ int Main(std::string_view argumentText) {
   std::string_view inputPath = argumentText;
   if (inputPath == "--" || inputPath.starts_with("-- ")) {
     inputPath.remove_prefix(std::min<std::size_t>(inputPath.size(), 3));
-    if (inputPath == "") return kNoArgument;
+    if (inputPath.empty()) return kNoArgument;
   }
   const std::string stylesheetPath(inputPath);
   const std::string outputPath = OutputPath(inputPath, FolderSeparators());

@@ -334,7 +334,8 @@ std::vector<FaultRow> FaultRows() {
        "\"Open\" warning says not enough memory, instead of an abort",
        [](const fs::path& folder) {
          WriteFileBytes(folder / "big.css", "");
-         fs::resize_file(folder / "big.css", 100 * 1024 * kMegabyte);
+         fs::resize_file(folder / "big.css",
+                         std::uintmax_t{100} * 1024 * kMegabyte);
        },
        {"big.css"},
        gigabyte,
