@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "TestSupport.h"
 
 namespace {
@@ -10,7 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-const std::string kProgram = KELVOGEN_PROGRAM;
+// KELVOGEN_PROGRAM_UNDER_TEST runs these tests against another build of the
+// program, such as the node command of the npm package.
+const std::string kProgram = [] {
+  const char* other = std::getenv("KELVOGEN_PROGRAM_UNDER_TEST");
+  return std::string(other != nullptr ? other : KELVOGEN_PROGRAM);
+}();
 constexpr std::string_view kStylesheet = "h1, h2 { color: red }\r\n";
 
 ProcessResult RunKelvogen(const TemporaryFolder& folder,
