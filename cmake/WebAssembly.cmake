@@ -8,10 +8,11 @@ endif()
 
 find_program(KELVOGEN_EMXX em++)
 find_program(KELVOGEN_NODE node)
-set(kelvogen_wasm_tests ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
-    ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
+find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
+set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
+    NodePackageInTheBrowser NodePackageFromItsTarball)
 if(NOT KELVOGEN_EMXX OR NOT KELVOGEN_NODE)
-  foreach(test NodePackage NodeCommandPassesTheProgramTests)
+  foreach(test IN LISTS kelvogen_node_tests)
     add_test(NAME ${test} COMMAND sh -c
              "echo 'skipped: emscripten (em++) and node are needed'; exit 77")
     set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
@@ -28,15 +29,37 @@ ExternalProject_Add(kelvogen_wasm_build
              -DKELVOGEN_WERROR=${KELVOGEN_WERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
+# The tarball `npm pack` makes, as it would be published.
+set(kelvogen_tarball ${PROJECT_BINARY_DIR}/wasm/kelvogen-${PROJECT_VERSION}.tgz)
+ExternalProject_Add_Step(kelvogen_wasm_build pack
+  COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target kelvogen_npm_pack
+  DEPENDEES build ALWAYS ON)
 
 add_executable(kelvogen_generated_cases tests/generated_cases.cpp)
 target_link_libraries(kelvogen_generated_cases PRIVATE kelvogen::kelvogen_static)
 kelvogen_warnings(kelvogen_generated_cases)
 
-add_test(NAME NodePackage
-         COMMAND ${KELVOGEN_NODE} --test ${kelvogen_wasm_tests})
-set_tests_properties(NodePackage PROPERTIES TIMEOUT 900 ENVIRONMENT
-  "KELVOGEN_PACKAGE=${PROJECT_BINARY_DIR}/wasm/npm;KELVOGEN_PROGRAM=$<TARGET_FILE:kelvogen>;KELVOGEN_CASES_PROGRAM=$<TARGET_FILE:kelvogen_generated_cases>;KELVOGEN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+set(kelvogen_node_environment
+  "KELVOGEN_PACKAGE=${PROJECT_BINARY_DIR}/wasm/npm"
+  "KELVOGEN_PROGRAM=$<TARGET_FILE:kelvogen>"
+  "KELVOGEN_CASES_PROGRAM=$<TARGET_FILE:kelvogen_generated_cases>"
+  "KELVOGEN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+  "KELVOGEN_TARBALL=${kelvogen_tarball}")
+add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
+         ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
+         ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
+add_test(NAME NodePackageFromItsTarball COMMAND ${KELVOGEN_NODE} --test
+         ${PROJECT_SOURCE_DIR}/js/test/tarball.test.js)
+if(KELVOGEN_CHROMIUM)
+  add_test(NAME NodePackageInTheBrowser COMMAND ${KELVOGEN_NODE} --test
+           ${PROJECT_SOURCE_DIR}/js/test/browser.test.js)
+else()
+  add_test(NAME NodePackageInTheBrowser COMMAND sh -c
+           "echo 'skipped: Chromium is not installed'; exit 77")
+endif()
+set_tests_properties(NodePackage NodePackageFromItsTarball
+  NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
+  ENVIRONMENT "${kelvogen_node_environment}")
 
 # The program's own end-to-end tests, run against `npx kelvogen`.
 add_test(NAME NodeCommandPassesTheProgramTests
