@@ -15,6 +15,14 @@ add_library(kelvogen_static STATIC ${kelvogen_public_sources}
 add_library(kelvogen::kelvogen_static ALIAS kelvogen_static)
 set_target_properties(kelvogen_static PROPERTIES OUTPUT_NAME kelvogen
                       EXPORT_NAME kelvogen_static)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_OBJCOPY)
+  add_custom_command(TARGET kelvogen_static POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLINKER=${CMAKE_LINKER}
+            -DOBJCOPY=${CMAKE_OBJCOPY}
+            -DAR=${CMAKE_AR} -DARCHIVE=$<TARGET_FILE:kelvogen_static>
+            -P ${PROJECT_SOURCE_DIR}/cmake/LocalizeArchive.cmake
+    VERBATIM)
+endif()
 
 # Only the public names are exported; the converter inside stays hidden.
 add_library(kelvogen_shared SHARED ${kelvogen_public_sources})

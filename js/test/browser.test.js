@@ -1,5 +1,6 @@
 // The package in a browser: headless Chromium loads it over http, as a page
-// would, and converts the worked example in the page.
+// would, converts the worked example in the page and sends the document
+// back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -15,20 +16,32 @@ const browser = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((candida
 const page = `<!DOCTYPE html>
 <title>kelvogen</title>
 <script type="module">
-  import { convert } from './index.js';
-  const response = await fetch('./worked_example.css');
-  const document = convert(new Uint8Array(await response.arrayBuffer()));
-  let text = '';
-  for (const byte of document) text += String.fromCharCode(byte);
-  window.document.body.textContent = 'converted' + '[' + btoa(text) + ']';
+  try {
+    const { convert } = await import('./index.js');
+    const response = await fetch('./worked_example.css');
+    const document = convert(new Uint8Array(await response.arrayBuffer()));
+    await fetch('./document', { method: 'POST', body: document });
+  } catch (error) {
+    await fetch('./error', { method: 'POST', body: String(error) });
+  }
 </script>`;
 
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 
-// Serves the page, the package and the stylesheet on 127.0.0.1 only.
-function serve() {
+// Serves the page, the package and the stylesheet on 127.0.0.1 only, and
+// hands what the page sends back to received.
+function serve(received) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://localhost').pathname);
+    if (request.method === 'POST') {
+      const parts = [];
+      request.on('data', (part) => parts.push(part));
+      request.on('end', () => {
+        response.writeHead(204).end();
+        received(name, Buffer.concat(parts));
+      });
+      return;
+    }
     let body;
     if (name === 'page.html') body = page;
     else if (name === 'worked_example.css') body = fs.readFileSync(path.join(fixtures, name));
@@ -42,34 +55,30 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function run(program, args) {
-  return new Promise((resolve) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (data) => { out += data; });
-    child.stderr.on('data', (data) => { err += data; });
-    child.on('close', () => resolve({ out, err }));
-  });
-}
-
 test('a page converts the worked example byte-exactly', {
   skip: skip || (!browser && 'Chromium is not installed'), timeout: 240_000,
 }, async () => {
-  const server = await serve();
+  let receive;
+  const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
+  const server = await serve(receive);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/page.html`];
+  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  const chromium = spawn(browser, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  chromium.stderr.on('data', (data) => { log += data; });
+  const ended = new Promise((resolve) => chromium.on('close', () => resolve(null)));
   try {
-    const args = ['--headless', '--disable-gpu', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--user-data-dir=${profile}`, '--virtual-time-budget=20000', '--dump-dom',
-      `http://127.0.0.1:${server.address().port}/page.html`];
-    if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-    const { out, err } = await run(browser, args);
-    const found = out.match(/converted\[([A-Za-z0-9+/=]+)\]/);
-    assert.ok(found, `the page did not convert:\n${out}\n${err}`);
+    const answer = await Promise.race([result, ended]);
+    assert.ok(answer, `Chromium ended before the page answered:\n${log}`);
+    assert.equal(answer.name, 'document', answer.body.toString());
     const expected = fs.readFileSync(path.join(fixtures, 'worked_example.xml'));
-    assert.deepEqual(Buffer.from(found[1], 'base64'), expected);
+    assert.deepEqual(answer.body, expected);
   } finally {
+    chromium.kill();
+    await ended;
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
