@@ -8,13 +8,26 @@ endif()
 
 find_program(KELVOGEN_EMXX em++)
 find_program(KELVOGEN_NODE node)
+find_program(KELVOGEN_NPM npm)
 find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
 set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
     NodePackageInTheBrowser NodePackageFromItsTarball)
+set(kelvogen_wasm_missing "")
 if(NOT KELVOGEN_EMXX OR NOT KELVOGEN_NODE)
+  set(kelvogen_wasm_missing "emscripten (em++) and node are needed")
+else()
+  # emscripten's optimiser fails without acorn (Debian's node-acorn).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+                  ${KELVOGEN_NODE} -e "require('acorn')"
+                  RESULT_VARIABLE acorn_status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT acorn_status EQUAL 0)
+    set(kelvogen_wasm_missing "node-acorn is needed by emscripten")
+  endif()
+endif()
+if(kelvogen_wasm_missing)
   foreach(test IN LISTS kelvogen_node_tests)
     add_test(NAME ${test} COMMAND sh -c
-             "echo 'skipped: emscripten (em++) and node are needed'; exit 77")
+             "echo 'skipped: ${kelvogen_wasm_missing}'; exit 77")
     set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
   return()
@@ -31,9 +44,11 @@ ExternalProject_Add(kelvogen_wasm_build
   INSTALL_COMMAND "")
 # The tarball `npm pack` makes, as it would be published.
 set(kelvogen_tarball ${PROJECT_BINARY_DIR}/wasm/kelvogen-${PROJECT_VERSION}.tgz)
-ExternalProject_Add_Step(kelvogen_wasm_build pack
-  COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target kelvogen_npm_pack
-  DEPENDEES build ALWAYS ON)
+if(KELVOGEN_NPM)
+  ExternalProject_Add_Step(kelvogen_wasm_build pack
+    COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target kelvogen_npm_pack
+    DEPENDEES build ALWAYS ON)
+endif()
 
 add_executable(kelvogen_generated_cases tests/generated_cases.cpp)
 target_link_libraries(kelvogen_generated_cases PRIVATE kelvogen::kelvogen_static)
@@ -48,8 +63,13 @@ set(kelvogen_node_environment
 add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
          ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
          ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
-add_test(NAME NodePackageFromItsTarball COMMAND ${KELVOGEN_NODE} --test
-         ${PROJECT_SOURCE_DIR}/js/test/tarball.test.js)
+if(KELVOGEN_NPM)
+  add_test(NAME NodePackageFromItsTarball COMMAND ${KELVOGEN_NODE} --test
+           ${PROJECT_SOURCE_DIR}/js/test/tarball.test.js)
+else()
+  add_test(NAME NodePackageFromItsTarball COMMAND sh -c
+           "echo 'skipped: npm is not installed'; exit 77")
+endif()
 if(KELVOGEN_CHROMIUM)
   add_test(NAME NodePackageInTheBrowser COMMAND ${KELVOGEN_NODE} --test
            ${PROJECT_SOURCE_DIR}/js/test/browser.test.js)
