@@ -1,9 +1,11 @@
 #!/usr/bin/env node
-// The kelvogen program on node: the same naming, messages, exit statuses and
-// all-or-nothing save, with the converter built as WebAssembly.
-import fs from 'node:fs';
-import path from 'node:path';
+// The kelvogen program on node: the same naming, messages (and dialogs on a
+// desktop), exit statuses and all-or-nothing save, with the converter built
+// as WebAssembly.
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
+import fs from 'node:fs';
+import tty from 'node:tty';
 import { convert, outputPath } from '../index.js';
 
 const SAVED = 0;
@@ -47,10 +49,45 @@ function reasonOf(error) {
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
+// Whether a message should also appear as a dialog: nobody can read a
+// terminal line and a desktop is there to show one.
+function dialogWanted() {
+  const terminal = tty.isatty(0) || tty.isatty(1) || tty.isatty(2);
+  const isSet = (name) => Boolean(process.env[name]);
+  return !terminal && (isSet('DISPLAY') || isSet('WAYLAND_DISPLAY'));
+}
+
+// The dialog program's exit status, or -1 when it could not start or was
+// ended by a signal.
+function runAndWait(args) {
+  const run = spawnSync(args[0], args.slice(1), { stdio: 'inherit' });
+  return run.error || run.status === null ? -1 : run.status;
+}
+
+function runZenity(text, caption, warning, clearIcon) {
+  // Without --no-markup zenity reads the text as Pango markup.
+  const args = ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
+    `--text=${text}`, '--no-markup'];
+  if (clearIcon) args.push('--icon-name=');
+  const status = runAndWait(args);
+  if (status === 0 || status === 1 || status === 5) return 'dismissed';
+  return status === 255 ? 'unknown option' : 'failed';
+}
+
+// Shows a dialog with zenity, or kdialog where zenity cannot; the
+// confirmation has no icon where zenity knows how to say so.
+function showDialog(text, caption, warning) {
+  let outcome = runZenity(text, caption, warning, !warning);
+  if (outcome === 'unknown option' && !warning) outcome = runZenity(text, caption, warning, false);
+  if (outcome === 'dismissed') return;
+  runAndWait(['kdialog', '--title', caption, warning ? '--sorry' : '--msgbox', text]);
+}
+
 function showMessage(stream, caption, text, reason) {
   let lines = `${caption}: ${text}\n`;
   if (reason) lines += `    (${reason})\n`;
   fs.writeSync(stream, lines);
+  if (dialogWanted()) showDialog(text, caption, stream === 2);
 }
 
 function writeAll(fd, bytes) {

@@ -20,20 +20,35 @@ function contents(folder) {
   return found;
 }
 
-// Runs program with args in a new folder that setUp fills.
-function run(program, args, setUp) {
+// Runs program with args in a new folder that setUp fills, and with the
+// settings of environment. PATH is the folder's bin/, which holds node and
+// what setUp puts there, so that no dialog program of this machine runs.
+function run(program, args, setUp, environment = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-'));
   try {
+    fs.mkdirSync(path.join(folder, 'bin'));
+    fs.symlinkSync(process.execPath, path.join(folder, 'bin', 'node'));
     setUp(folder);
     const env = { ...process.env };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
+    Object.assign(env, environment);
+    env.PATH = path.join(folder, 'bin');
     const result = spawnSync(program, args, { cwd: folder, env, encoding: 'latin1' });
     return { status: result.status, signal: result.signal, stdout: result.stdout,
       stderr: result.stderr, files: contents(folder) };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
+}
+
+// A stand-in dialog program in the folder's bin/ that adds its name and
+// arguments to the file "calls" and exits with status.
+function standIn(folder, name, status) {
+  const script = path.join(folder, 'bin', name);
+  fs.writeFileSync(script,
+    `#!/bin/sh\nprintf '[%s]' ${name} "$@" >> calls\necho >> calls\nexit ${status}\n`);
+  fs.chmodSync(script, 0o755);
 }
 
 const workedExample = () => fs.readFileSync(path.join(fixtures, 'worked_example.css'));
@@ -69,10 +84,27 @@ const situations = [
   }],
 ];
 
-for (const [name, args, setUp] of situations) {
+// On a desktop, without a terminal, each message is a dialog as well.
+const desktop = { DISPLAY: ':5' };
+const dialogs = [
+  ['zenity', [['zenity', 0]]],
+  ['zenity without --icon-name', [['zenity', 255], ['kdialog', 0]]],
+  ['kdialog without zenity', [['kdialog', 0]]],
+  ['neither program', []],
+];
+for (const [name, programs] of dialogs) {
+  for (const stylesheet of ['Site.css', 'missing.css']) {
+    situations.push([`${name}, ${stylesheet}`, [stylesheet], (folder) => {
+      fs.writeFileSync(path.join(folder, 'Site.css'), 'a{b:c}');
+      for (const [program, status] of programs) standIn(folder, program, status);
+    }, desktop]);
+  }
+}
+
+for (const [name, args, setUp, environment] of situations) {
   test(`as the program: ${name}`, { skip }, () => {
-    const native = run(nativeProgram, args, setUp);
-    const node = run(command, args, setUp);
+    const native = run(nativeProgram, args, setUp, environment);
+    const node = run(command, args, setUp, environment);
     assert.deepEqual(node, native);
   });
 }
