@@ -1,9 +1,10 @@
 // The package in a browser: headless Chromium loads it over http, as a page
 // would, converts the worked example in the page and sends the document
-// back.
+// back. The package is the one `npm pack` made (KELVOGEN_TARBALL) where
+// there is one, else the staged folder.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -28,9 +29,9 @@ const page = `<!DOCTYPE html>
 
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 
-// Serves the page, the package and the stylesheet on 127.0.0.1 only, and
-// hands what the page sends back to received.
-function serve(received) {
+// Serves the page, the package in folder and the stylesheet on 127.0.0.1
+// only, and hands what the page sends back to received.
+function serve(folder, received) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://localhost').pathname);
     if (request.method === 'POST') {
@@ -45,7 +46,7 @@ function serve(received) {
     let body;
     if (name === 'page.html') body = page;
     else if (name === 'worked_example.css') body = fs.readFileSync(path.join(fixtures, name));
-    else if (fs.existsSync(path.join(packageFolder, name))) body = fs.readFileSync(path.join(packageFolder, name));
+    else if (fs.existsSync(path.join(folder, name))) body = fs.readFileSync(path.join(folder, name));
     if (body === undefined) {
       response.writeHead(404).end();
       return;
@@ -60,8 +61,13 @@ test('a page converts the worked example byte-exactly', {
 }, async () => {
   let receive;
   const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
-  const server = await serve(receive);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
+  let served = packageFolder;
+  if (process.env.KELVOGEN_TARBALL) {
+    execFileSync('tar', ['-xzf', process.env.KELVOGEN_TARBALL, '-C', profile]);
+    served = path.join(profile, 'package');
+  }
+  const server = await serve(served, receive);
   const args = ['--headless', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/page.html`];
