@@ -63,7 +63,7 @@ test('a page converts the worked example byte-exactly', {
   const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
   let served = packageFolder;
-  if (process.env.KELVOGEN_TARBALL) {
+  if (process.env.KELVOGEN_TARBALL && fs.existsSync(process.env.KELVOGEN_TARBALL)) {
     execFileSync('tar', ['-xzf', process.env.KELVOGEN_TARBALL, '-C', profile]);
     served = path.join(profile, 'package');
   }
