@@ -2,6 +2,10 @@
 # kelvogen/kelvogen_c.h, as a static and a shared library, and what
 # `cmake --install` puts beside them for CMake and pkg-config users.
 
+if(EMSCRIPTEN)
+  return()  # js/ builds the WebAssembly module from the same sources
+endif()
+
 set(kelvogen_public_sources src/kelvogen.cpp src/kelvogen_c.cpp)
 set(kelvogen_public_headers include/kelvogen/kelvogen.h
     include/kelvogen/kelvogen_c.h)
@@ -11,26 +15,30 @@ add_library(kelvogen_static STATIC ${kelvogen_public_sources}
 add_library(kelvogen::kelvogen_static ALIAS kelvogen_static)
 set_target_properties(kelvogen_static PROPERTIES OUTPUT_NAME kelvogen
                       EXPORT_NAME kelvogen_static)
-
-if(NOT EMSCRIPTEN)
-  # Only the public names are exported; the converter inside stays hidden.
-  add_library(kelvogen_shared SHARED ${kelvogen_public_sources})
-  add_library(kelvogen::kelvogen ALIAS kelvogen_shared)
-  target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter)
-  target_compile_definitions(kelvogen_shared PUBLIC KELVOGEN_SHARED)
-  set_target_properties(kelvogen_shared PROPERTIES OUTPUT_NAME kelvogen
-    EXPORT_NAME kelvogen VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
-  if(NOT WIN32 AND NOT APPLE)
-    target_link_options(kelvogen_shared PRIVATE
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/kelvogen.map)
-    set_property(TARGET kelvogen_shared APPEND PROPERTY LINK_DEPENDS
-                 ${PROJECT_SOURCE_DIR}/cmake/kelvogen.map)
-  endif()
-  set(kelvogen_public_targets kelvogen_static kelvogen_shared)
-else()
-  set(kelvogen_public_targets kelvogen_static)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_OBJCOPY)
+  add_custom_command(TARGET kelvogen_static POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLINKER=${CMAKE_LINKER}
+            -DOBJCOPY=${CMAKE_OBJCOPY}
+            -DAR=${CMAKE_AR} -DARCHIVE=$<TARGET_FILE:kelvogen_static>
+            -P ${PROJECT_SOURCE_DIR}/cmake/LocalizeArchive.cmake
+    VERBATIM)
 endif()
+
+# Only the public names are exported; the converter inside stays hidden.
+add_library(kelvogen_shared SHARED ${kelvogen_public_sources})
+add_library(kelvogen::kelvogen ALIAS kelvogen_shared)
+target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter)
+target_compile_definitions(kelvogen_shared PUBLIC KELVOGEN_SHARED)
+set_target_properties(kelvogen_shared PROPERTIES OUTPUT_NAME kelvogen
+  EXPORT_NAME kelvogen VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+if(NOT WIN32 AND NOT APPLE)
+  target_link_options(kelvogen_shared PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/kelvogen.map)
+  set_property(TARGET kelvogen_shared APPEND PROPERTY LINK_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/kelvogen.map)
+endif()
+set(kelvogen_public_targets kelvogen_static kelvogen_shared)
 
 foreach(target IN LISTS kelvogen_public_targets)
   target_include_directories(${target} PUBLIC
@@ -43,7 +51,7 @@ foreach(target IN LISTS kelvogen_public_targets)
   kelvogen_warnings(${target})
 endforeach()
 
-if(NOT KELVOGEN_INSTALL OR EMSCRIPTEN)
+if(NOT KELVOGEN_INSTALL)
   return()
 endif()
 

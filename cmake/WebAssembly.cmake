@@ -1,1 +1,88 @@
-set(kelvogen_wasm_todo 1)
+# The WebAssembly build checked against the native one: when emscripten and
+# node are here, the build makes the npm package in wasm/npm/ of the build
+# folder (a build of its own with cmake/emscripten.cmake), and CTest runs the
+# package's tests with node's test runner. Without them the tests skip.
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+find_program(KELVOGEN_EMXX em++)
+find_program(KELVOGEN_NODE node)
+find_program(KELVOGEN_NPM npm)
+find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
+set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
+    NodePackageInTheBrowser NodePackageFromItsTarball)
+set(kelvogen_wasm_missing "")
+if(NOT KELVOGEN_EMXX OR NOT KELVOGEN_NODE)
+  set(kelvogen_wasm_missing "emscripten (em++) and node are needed")
+else()
+  # emscripten's optimiser fails without acorn (Debian's node-acorn).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+                  ${KELVOGEN_NODE} -e "require('acorn')"
+                  RESULT_VARIABLE acorn_status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT acorn_status EQUAL 0)
+    set(kelvogen_wasm_missing "node-acorn is needed by emscripten")
+  endif()
+endif()
+if(kelvogen_wasm_missing)
+  foreach(test IN LISTS kelvogen_node_tests)
+    add_test(NAME ${test} COMMAND sh -c
+             "echo 'skipped: ${kelvogen_wasm_missing}'; exit 77")
+    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
+  return()
+endif()
+
+include(ExternalProject)
+ExternalProject_Add(kelvogen_wasm_build
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${PROJECT_BINARY_DIR}/wasm
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
+             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+             -DKELVOGEN_WERROR=${KELVOGEN_WERROR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+# The tarball `npm pack` makes, as it would be published.
+set(kelvogen_tarball ${PROJECT_BINARY_DIR}/wasm/kelvogen-${PROJECT_VERSION}.tgz)
+if(KELVOGEN_NPM)
+  ExternalProject_Add_Step(kelvogen_wasm_build pack
+    COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target kelvogen_npm_pack
+    DEPENDEES build ALWAYS ON)
+endif()
+
+add_executable(kelvogen_generated_cases tests/generated_cases.cpp)
+target_link_libraries(kelvogen_generated_cases PRIVATE kelvogen::kelvogen_static)
+kelvogen_warnings(kelvogen_generated_cases)
+
+set(kelvogen_node_environment
+  "KELVOGEN_PACKAGE=${PROJECT_BINARY_DIR}/wasm/npm"
+  "KELVOGEN_PROGRAM=$<TARGET_FILE:kelvogen>"
+  "KELVOGEN_CASES_PROGRAM=$<TARGET_FILE:kelvogen_generated_cases>"
+  "KELVOGEN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+  "KELVOGEN_TARBALL=${kelvogen_tarball}")
+add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
+         ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
+         ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
+if(KELVOGEN_NPM)
+  add_test(NAME NodePackageFromItsTarball COMMAND ${KELVOGEN_NODE} --test
+           ${PROJECT_SOURCE_DIR}/js/test/tarball.test.js)
+else()
+  add_test(NAME NodePackageFromItsTarball COMMAND sh -c
+           "echo 'skipped: npm is not installed'; exit 77")
+endif()
+if(KELVOGEN_CHROMIUM)
+  add_test(NAME NodePackageInTheBrowser COMMAND ${KELVOGEN_NODE} --test
+           ${PROJECT_SOURCE_DIR}/js/test/browser.test.js)
+else()
+  add_test(NAME NodePackageInTheBrowser COMMAND sh -c
+           "echo 'skipped: Chromium is not installed'; exit 77")
+endif()
+set_tests_properties(NodePackage NodePackageFromItsTarball
+  NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
+  ENVIRONMENT "${kelvogen_node_environment}")
+
+# The program's own end-to-end tests, run against `npx kelvogen`.
+add_test(NAME NodeCommandPassesTheProgramTests
+         COMMAND $<TARGET_FILE:kelvogen_tests> --gtest_filter=Program.*)
+set_tests_properties(NodeCommandPassesTheProgramTests PROPERTIES TIMEOUT 600
+  ENVIRONMENT "KELVOGEN_PROGRAM_UNDER_TEST=${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js")

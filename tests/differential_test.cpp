@@ -7,25 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "GeneratedStylesheets.h"
 #include "Reference.h"
 #include "modComments.h"
 #include "modMain.h"
 
 namespace {
 
-constexpr std::string_view kTokens[] = {
-    "/*", "*/", "/", "*",  "\r\n", "\r", "\n", "{",   "}", ";", ":",
-    ",",  "|",  " ", "\t", "&",    "<",  "\"", "]]>", "a", "b", "x",
-};
-
 TEST(Differential, SmallStylesheetsMatchTheReference) {
   std::mt19937 random(20261222);  // fixed, so every run checks the same texts
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(kTokens) - 1);
-  std::uniform_int_distribution<int> length(0, 40);
   int mismatches = 0;
   for (int round = 0; round < 30000 && mismatches < 5; ++round) {
-    std::string css;
-    for (int n = length(random); n > 0; --n) css += kTokens[pick(random)];
+    const std::string css = GeneratedStylesheet(random);
     const bool same =
         StripComments(css) == reference::StripComments(css) &&
         NormalizeStylesheet(css) == reference::NormalizeStylesheet(css) &&

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "TestSupport.h"
@@ -11,9 +13,25 @@
 
 namespace {
 
+// While set, every allocation through operator new fails, as when memory
+// runs out.
+bool allocationsFail = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsFail) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
 namespace fs = std::filesystem;
 
-// The document the program saves for css, and its exit status.
+// The document the program saves for css, which it must save.
 std::string ProgramDocument(std::string_view css) {
   TemporaryFolder folder;
   WriteFileBytes(folder.path() / "in.css", css);
@@ -102,6 +120,27 @@ TEST(LibraryC, RejectsNullPointersAndClearsTheResult) {
   EXPECT_EQ(std::string(document, size), kelvogen::ConvertStylesheet(""));
   kelvogen_free(document);
   kelvogen_free(nullptr);
+}
+
+TEST(LibraryC, RunningOutOfMemoryIsAnErrorCode) {
+  const std::string css(200, 'a');  // too long to fit in a string's own room
+  char* document = reinterpret_cast<char*>(1);
+  size_t size = 7;
+  allocationsFail = true;
+  const int status = kelvogen_convert(css.data(), css.size(), &document, &size);
+  bool threw = false;
+  try {
+    kelvogen::ConvertStylesheet(css);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  allocationsFail = false;
+  EXPECT_EQ(status, KELVOGEN_OUT_OF_MEMORY);
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(threw);
+  // Nothing is left broken: the next conversion works.
+  EXPECT_EQ(CDocument(css), kelvogen::ConvertStylesheet(css));
 }
 
 }  // namespace

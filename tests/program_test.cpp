@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -21,7 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-const std::string kProgram = KELVOGEN_PROGRAM;
+// KELVOGEN_PROGRAM_UNDER_TEST runs these tests against another build of the
+// program, such as the node command of the npm package.
+const std::string kProgram = [] {
+  const char* other = std::getenv("KELVOGEN_PROGRAM_UNDER_TEST");
+  return std::string(other != nullptr ? other : KELVOGEN_PROGRAM);
+}();
 constexpr std::string_view kStylesheet = "h1, h2 { color: red }\r\n";
 
 ProcessResult RunKelvogen(const TemporaryFolder& folder,

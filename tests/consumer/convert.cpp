@@ -6,6 +6,10 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+// A name the converter uses inside too: each side must keep its own.
+std::string LowerCase(std::string_view text) { return std::string(text) + "!"; }
 
 int main(int argc, char* argv[]) {
   if (argc != 3) return 2;
@@ -14,6 +18,10 @@ int main(int argc, char* argv[]) {
   std::ofstream(argv[2], std::ios::binary) << kelvogen::ConvertStylesheet(css);
   if (kelvogen::OutputPath("styles/Site.CSS") != "styles/site.xml") {
     std::cerr << "unexpected document name\n";
+    return 1;
+  }
+  if (LowerCase("A") != "A!") {
+    std::cerr << "the library's LowerCase took the place of this program's\n";
     return 1;
   }
   return 0;

@@ -1,0 +1,109 @@
+// kelvogen for node and the browser: the converter built as WebAssembly,
+// called through its C interface.
+import createKelvogen from './kelvogen_wasm.mjs';
+
+const wasmUrl = new URL('./kelvogen_wasm.wasm', import.meta.url);
+const wasmBytes =
+  typeof process === 'object' && process.versions && process.versions.node
+    ? (await import('node:fs')).readFileSync(wasmUrl)
+    : new Uint8Array(await (await fetch(wasmUrl)).arrayBuffer());
+const compiled = await WebAssembly.compile(wasmBytes);
+
+const OK = 0;
+const OUT_OF_MEMORY = 1;
+// A WebAssembly memory cannot hold more, whatever the machine has.
+const LARGEST_INPUT = 2 ** 32 - 1;
+
+// The instance is made synchronously from the compiled module, so that a
+// fresh one can replace an instance whose memory ran out.
+function instantiate() {
+  const instance = {
+    // What the runtime would print about an abort becomes the thrown error.
+    print() {},
+    printErr() {},
+    instantiateWasm(imports, receive) {
+      const made = new WebAssembly.Instance(compiled, imports);
+      receive(made, compiled);
+      return made.exports;
+    },
+  };
+  createKelvogen(instance);
+  return instance;
+}
+
+let kelvogen = instantiate();
+
+function tooLarge(what) {
+  return new RangeError(`kelvogen: ${what} does not fit in memory`);
+}
+
+// Calls the C procedure named by call on bytes and returns its result's
+// bytes. Memory running out is a RangeError; the instance it left in an
+// unknown state is replaced.
+function callWithBytes(call, bytes, what) {
+  if (bytes.length > LARGEST_INPUT) throw tooLarge(what);
+  try {
+    const input = kelvogen._malloc(Math.max(bytes.length, 1));
+    const result = kelvogen._malloc(8); // the result's address and size
+    if (input === 0 || result === 0) throw tooLarge(what);
+    try {
+      kelvogen.HEAPU8.set(bytes, input);
+      const status = kelvogen[call](input, bytes.length, result, result + 4);
+      if (status === OUT_OF_MEMORY) throw tooLarge(what);
+      if (status !== OK) throw new Error(`kelvogen: failed with code ${status}`);
+      const words = new Uint32Array(kelvogen.HEAPU8.buffer, result, 2);
+      const [address, size] = words;
+      const output = kelvogen.HEAPU8.slice(address, address + size);
+      kelvogen._kelvogen_free(address);
+      return output;
+    } finally {
+      kelvogen._free(input);
+      kelvogen._free(result);
+    }
+  } catch (error) {
+    if (error instanceof WebAssembly.RuntimeError) {
+      kelvogen = instantiate();
+      throw tooLarge(what);
+    }
+    throw error;
+  }
+}
+
+function checkBytes(bytes, name) {
+  if (!(bytes instanceof Uint8Array)) {
+    throw new TypeError(`kelvogen: ${name} must be a Uint8Array`);
+  }
+}
+
+/**
+ * Returns the kelvo document for the bytes of a stylesheet: exactly the
+ * bytes the kelvogen program saves, the final line break included. Bytes
+ * that are not strict UTF-8 are read as Windows-1252.
+ */
+export function convert(bytes) {
+  checkBytes(bytes, 'the stylesheet');
+  return callWithBytes('_kelvogen_convert', bytes, 'the document');
+}
+
+/** Returns the document for a stylesheet's text, as text. */
+export function convertText(text) {
+  if (typeof text !== 'string') {
+    throw new TypeError('kelvogen: the stylesheet must be a string');
+  }
+  return new TextDecoder().decode(convert(new TextEncoder().encode(text)));
+}
+
+/**
+ * Returns the path the kelvogen program saves the document for the
+ * stylesheet at inputPath to: the folder part as given, the file name
+ * lower-cased with each ".css" in any case made ".xml", or with ".xml"
+ * added when it has none.
+ */
+export function outputPath(inputPath) {
+  if (typeof inputPath !== 'string') {
+    throw new TypeError('kelvogen: the path must be a string');
+  }
+  const bytes = new TextEncoder().encode(inputPath);
+  return new TextDecoder().decode(
+    callWithBytes('_kelvogen_output_path', bytes, 'the path'));
+}

@@ -1,0 +1,105 @@
+// The WebAssembly converter against the native one: the same document bytes
+// for the fixtures, the worked example and thousands of generated
+// stylesheets, and errors thrown as JavaScript errors.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { skip, loadPackage, nativeProgram, casesProgram, fixtures } from './support.js';
+
+const kelvogen = skip ? null : await loadPackage();
+
+// The document the native program saves for css.
+function nativeDocument(css) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-'));
+  try {
+    fs.writeFileSync(path.join(folder, 'in.css'), css);
+    execFileSync(nativeProgram, ['in.css'], { cwd: folder, stdio: 'ignore' });
+    return fs.readFileSync(path.join(folder, 'in.xml'));
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+test('the worked example is byte-exact', { skip }, () => {
+  const css = fs.readFileSync(path.join(fixtures, 'worked_example.css'));
+  const expected = fs.readFileSync(path.join(fixtures, 'worked_example.xml'));
+  assert.deepEqual(Buffer.from(kelvogen.convert(css)), expected);
+  assert.equal(kelvogen.convertText(css.toString('utf8')), expected.toString('utf8'));
+});
+
+test('fixtures and charset cases give the native program\'s bytes', { skip }, () => {
+  const stylesheets = [
+    Buffer.from(''),
+    Buffer.from('caf\xE9 { content: "\x80" }', 'latin1'), // Windows-1252
+    Buffer.from('café { a: b }'),
+    Buffer.from('a { b: c\0d }', 'latin1'),
+    Buffer.from('\xEF\xBB\xBFh1 { a: b }', 'latin1'), // a byte order mark
+    Buffer.from('/* open'),
+  ];
+  const realworld = path.join(fixtures, 'realworld');
+  for (const name of fs.readdirSync(realworld)) {
+    stylesheets.push(fs.readFileSync(path.join(realworld, name)));
+  }
+  for (const css of stylesheets) {
+    const wasm = Buffer.from(kelvogen.convert(new Uint8Array(css)));
+    assert.deepEqual(wasm, nativeDocument(css), css.toString('latin1').slice(0, 40));
+  }
+});
+
+test('generated stylesheets give the native library\'s bytes', { skip: skip || !casesProgram }, () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-')), 'cases');
+  execFileSync(casesProgram, [file, '5000']);
+  const cases = fs.readFileSync(file);
+  fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  let offset = 0;
+  const next = () => {
+    const size = cases.readUInt32LE(offset);
+    const bytes = cases.subarray(offset + 4, offset + 4 + size);
+    offset += 4 + size;
+    return bytes;
+  };
+  let checked = 0;
+  while (offset < cases.length) {
+    const css = next();
+    const document = next();
+    const wasm = Buffer.from(kelvogen.convert(css));
+    if (!wasm.equals(document)) {
+      assert.fail(`differs for ${JSON.stringify(css.toString('latin1'))}`);
+    }
+    ++checked;
+  }
+  assert.equal(checked, 5000);
+});
+
+test('names the document as the program does', { skip }, () => {
+  const cases = [
+    ['Site.CSS', 'site.xml'],
+    ['Styles/Main.Css.css', 'Styles/main.xml.xml'],
+    ['README', 'readme.xml'],
+    ['Über.CSS', 'Über.xml'], // only A to Z are lowered,
+  ];
+  for (const [input, output] of cases) {
+    assert.equal(kelvogen.outputPath(input), output);
+  }
+});
+
+test('what is not bytes is a TypeError', { skip }, () => {
+  for (const wrong of ['h1 {}', [104, 49], null, undefined, new ArrayBuffer(4), 7]) {
+    assert.throws(() => kelvogen.convert(wrong), TypeError);
+  }
+  for (const wrong of [new Uint8Array(2), null, 7]) {
+    assert.throws(() => kelvogen.convertText(wrong), TypeError);
+  }
+});
+
+test('a document beyond memory is a RangeError, and the next one converts', { skip }, () => {
+  // Every ";" may start a property line, and the converter reserves room for
+  // one each: 36 bytes a ";", just short of 4 GiB here, and more than is
+  // left of the 4 GiB a WebAssembly memory can have.
+  const semicolons = new Uint8Array(119_000_000).fill(0x3b);
+  assert.throws(() => kelvogen.convert(semicolons), RangeError);
+  assert.match(kelvogen.convertText('h1 { a: b }'), /<property name="a">b<\/property>/);
+});
