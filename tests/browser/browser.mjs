@@ -1,0 +1,83 @@
+// Starts the system's Chromium for the browser tests and the viewer bench,
+// without a browser download, and makes kelvo documents with the built program.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, "../..");
+export const shareDir = path.join(sourceDir, "share");
+export const viewerUrl = pathToFileURL(path.join(shareDir, "kelvo_view.html")).href;
+
+// The first of KELVOGEN_CHROMIUM and the usual names on PATH that exists.
+export function findChromium() {
+  const names = process.env.KELVOGEN_CHROMIUM
+    ? [process.env.KELVOGEN_CHROMIUM]
+    : ["chromium", "chromium-browser", "google-chrome"];
+  for (const name of names) {
+    const dirs = name.includes("/") ? [""] : (process.env.PATH || "").split(path.delimiter);
+    for (const dir of dirs) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+// Why the browser tests cannot run here, or null when they can.
+export async function missingTool() {
+  if (!findChromium()) return "Chromium is not installed (set KELVOGEN_CHROMIUM or put chromium on PATH)";
+  try {
+    await import("puppeteer-core");
+  } catch {
+    return "puppeteer-core is not installed (run npm ci in tests/browser)";
+  }
+  if (!process.env.KELVOGEN_PROGRAM) return "KELVOGEN_PROGRAM does not name the built program";
+  return null;
+}
+
+// A headless Chromium with a fresh profile, kept off the network.
+export async function launchChromium() {
+  const { default: puppeteer } = await import("puppeteer-core");
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-chromium-"));
+  const args = [
+    "--disable-gpu",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-quic",
+  ];
+  // Chromium refuses to start as root with its sandbox; users are not root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  // The profile goes when node ends: Chromium may still write to it as it closes.
+  process.on("exit", () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }));
+  return browser;
+}
+
+// Converts css (a text) with the built program; returns the document's path.
+export function convert(folder, name, css) {
+  const stylesheet = path.join(folder, name + ".css");
+  fs.writeFileSync(stylesheet, css);
+  execFileSync(process.env.KELVOGEN_PROGRAM, [stylesheet], { stdio: "pipe" });
+  return path.join(folder, name.toLowerCase() + ".xml");
+}
+
+// Opens the viewer and loads the document at file through its file chooser.
+export async function openInViewer(page, file, query = "") {
+  await page.goto(viewerUrl + query);
+  const input = await page.$("#chooser");
+  await input.uploadFile(file);
+  await page.waitForSelector("body[data-ready]");
+}
