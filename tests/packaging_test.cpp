@@ -51,7 +51,8 @@ TEST(Packaging, InstallPutsEveryFileInPlace) {
   ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
   for (const char* file :
        {"bin/kelvogen", "share/kelvo/kelvo.dtd", "share/kelvo/kelvo_view.xsl",
-        "share/man/man1/kelvogen.1", "share/applications/kelvogen.desktop"}) {
+        "share/kelvo/kelvo_view.html", "share/man/man1/kelvogen.1",
+        "share/applications/kelvogen.desktop"}) {
     EXPECT_TRUE(fs::exists(prefix.path() / file)) << file;
   }
 }

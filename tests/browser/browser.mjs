@@ -1,4 +1,4 @@
-// Starts the system's Chromium for the browser tests and the viewer bench,
+// Starts the system's browsers for the browser tests and the viewer bench,
 // without a browser download, and makes kelvo documents with the built program.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -11,12 +11,19 @@ export const sourceDir = path.resolve(here, "../..");
 export const shareDir = path.join(sourceDir, "share");
 export const viewerUrl = pathToFileURL(path.join(shareDir, "kelvo_view.html")).href;
 
-// The first of KELVOGEN_CHROMIUM and the usual names on PATH that exists.
-export function findChromium() {
-  const names = process.env.KELVOGEN_CHROMIUM
-    ? [process.env.KELVOGEN_CHROMIUM]
-    : ["chromium", "chromium-browser", "google-chrome"];
-  for (const name of names) {
+// The browsers the tests can drive, each found through its setting or on PATH.
+const browsers = {
+  chromium: { setting: "KELVOGEN_CHROMIUM", names: ["chromium", "chromium-browser", "google-chrome"] },
+  firefox: { setting: "KELVOGEN_FIREFOX", names: ["firefox-esr", "firefox"] },
+};
+
+// The browser the tests run in: KELVOGEN_BROWSER, Chromium by default.
+export const browserKind = process.env.KELVOGEN_BROWSER || "chromium";
+
+export function findBrowser(kind = browserKind) {
+  const { setting, names } = browsers[kind];
+  const wanted = process.env[setting] ? [process.env[setting]] : names;
+  for (const name of wanted) {
     const dirs = name.includes("/") ? [""] : (process.env.PATH || "").split(path.delimiter);
     for (const dir of dirs) {
       const candidate = path.join(dir, name);
@@ -30,8 +37,11 @@ export function findChromium() {
 }
 
 // Why the browser tests cannot run here, or null when they can.
-export async function missingTool() {
-  if (!findChromium()) return "Chromium is not installed (set KELVOGEN_CHROMIUM or put chromium on PATH)";
+export async function missingTool(kind = browserKind) {
+  if (!browsers[kind]) return `KELVOGEN_BROWSER=${kind} is not one of ${Object.keys(browsers).join(", ")}`;
+  if (!findBrowser(kind)) {
+    return `${kind} is not installed (put it on PATH or name it in ${browsers[kind].setting})`;
+  }
   try {
     await import("puppeteer-core");
   } catch {
@@ -41,10 +51,17 @@ export async function missingTool() {
   return null;
 }
 
-// A headless Chromium with a fresh profile, kept off the network.
-export async function launchChromium() {
+// A headless browser with a fresh profile, kept off the network. Firefox is
+// driven over WebDriver BiDi, which Debian's firefox-esr speaks as it is.
+export async function launchBrowser(kind = browserKind) {
   const { default: puppeteer } = await import("puppeteer-core");
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-chromium-"));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `kelvo-${kind}-`));
+  // The profile goes when node ends: the browser may still write to it as it closes.
+  process.on("exit", () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }));
+  if (kind === "firefox") {
+    return puppeteer.launch({ browser: "firefox", executablePath: findBrowser(kind), headless: true,
+                              userDataDir: profile });
+  }
   const args = [
     "--disable-gpu",
     "--disable-background-networking",
@@ -55,15 +72,7 @@ export async function launchChromium() {
   ];
   // Chromium refuses to start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
-  // The profile goes when node ends: Chromium may still write to it as it closes.
-  process.on("exit", () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }));
-  return browser;
+  return puppeteer.launch({ executablePath: findBrowser(kind), headless: true, userDataDir: profile, args });
 }
 
 // Converts css (a text) with the built program; returns the document's path.
