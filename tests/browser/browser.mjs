@@ -88,5 +88,7 @@ export async function openInViewer(page, file, query = "") {
   await page.goto(viewerUrl + query);
   const input = await page.$("#chooser");
   await input.uploadFile(file);
-  await page.waitForSelector("body[data-ready]");
+  await page.waitForSelector("body[data-complete], #error:not([hidden])", { timeout: 120_000 });
+  const error = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
+  if (error) throw new Error(`the viewer did not show ${file}: ${error.slice(0, 500)}`);
 }

@@ -9,6 +9,7 @@ import { assertNothingRan, fixtures, hostileCss, hostileRules, realworld, shownR
   from "./shown.mjs";
 
 const skip = await missingTool();
+const number = (n) => new Intl.NumberFormat("en-US").format(n);
 
 describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
   let browser, page, folder;
@@ -131,6 +132,44 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await page.hover("#rule-2 td:last-child");
     await assertNothingRan(page);
     assert.deepEqual(dialogs, []);
+  });
+
+  test("reads a large document in pieces and gets the same rules as reading it whole", async () => {
+    // Each document is over a megabyte, so it is read in pieces where it can be;
+    // in every rule, the comment, the CDATA section and the nested rule hold a
+    // "</style>" that does not end a rule at the top: cut there, a piece would
+    // lose or split rules. The filler puts most cutting points inside them.
+    const rules = 15000;
+    const body = (i) => `<style>\r\n    <selector>.r${i}</selector>\r\n    <property name="margin">${i}px</property>\r\n</style>\r\n\r\n`;
+    const many = (extra = "") => Array.from({ length: rules }, (_, i) => extra + body(i + 1)).join("");
+    const filler = "x".repeat(400);
+    const prolog = '<?xml version="1.0" ?>\r\n<!DOCTYPE kelvo SYSTEM "kelvo.dtd">\r\n<kelvo>\r\n\r\n';
+    const cases = [
+      { name: "plain", text: prolog + many() + "</kelvo>\r\n", rules, last: ".r15000" },
+      { name: "comment", text: prolog + many(`<!-- ${filler} </style> -->`) + "</kelvo>\r\n", rules, last: ".r15000" },
+      { name: "cdata", text: prolog + many(`<style><selector><![CDATA[${filler}</style>]]></selector></style>`) + "</kelvo>\r\n",
+        rules: 2 * rules, last: ".r15000" },
+      { name: "nested", text: prolog + many(`<style><style>${filler}</style><selector>n</selector></style>`) + "</kelvo>\r\n",
+        rules: 2 * rules, last: ".r15000" },
+    ];
+    for (const c of cases) {
+      const file = path.join(folder, c.name + ".xml");
+      fs.writeFileSync(file, c.text);
+      assert.ok(c.text.length > 1 << 20);
+      await page.goto("about:blank");
+      await openInViewer(page, file, "#rule-" + c.rules);
+      assert.match(await page.$eval("#counts", (e) => e.textContent), new RegExp(`^${number(c.rules)} rules · `), c.name);
+      assert.deepEqual((await shownRules(page)).at(-1).selectors, [c.last], c.name);
+      assert.equal(await page.$eval(`#rule-${c.rules}`, (e) => e.classList.contains("target")), true, c.name);
+    }
+    // A fault past the first piece is found, and no rules stay on show.
+    const broken = path.join(folder, "broken-late.xml");
+    fs.writeFileSync(broken, prolog + many() + "<style><selector>x</style></kelvo>\r\n");
+    await page.goto(viewerUrl);
+    await (await page.$("#chooser")).uploadFile(broken);
+    await page.waitForSelector("#error:not([hidden])", { timeout: 120_000 });
+    assert.match(await page.$eval("#error", (e) => e.textContent), /not well-formed XML/);
+    assert.equal((await shownRules(page)).length, 0);
   });
 
   test("says what is wrong with a file that is not a kelvo document", async () => {
