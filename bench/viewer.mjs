@@ -1,7 +1,7 @@
 // Measures the viewer page in headless Chromium on documents of framework and
 // bundle size, made by the built program from generated stylesheets: the time
-// from choosing the document to the first rules on screen, and the time from a
-// filter keystroke to the next frame, each also against the same measure on a
+// from choosing the document to the first rules on screen and to the whole
+// document read, and the time from a filter keystroke to the next frame, each also against the same measure on a
 // one-rule document in the same run.
 //
 //   node bench/viewer.mjs [--runs 3] [--sizes framework,bundle]
@@ -72,13 +72,14 @@ const cases = [
 // In the page: time from the file chooser's change to the frame after the
 // first rules, and per keystroke from the input event to the next frame.
 function installProbes() {
-  window.benchmark = { chosen: 0, shown: 0 };
+  window.benchmark = { chosen: 0, shown: 0, complete: 0 };
+  const afterFrame = (key) =>
+    requestAnimationFrame(() => setTimeout(() => { window.benchmark[key] ||= performance.now(); }, 0));
   document.addEventListener("change", () => { window.benchmark.chosen = performance.now(); }, true);
   new MutationObserver(() => {
-    if (document.body.hasAttribute("data-ready")) {
-      requestAnimationFrame(() => setTimeout(() => { window.benchmark.shown = performance.now(); }, 0));
-    }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready"] });
+    if (document.body.hasAttribute("data-ready")) afterFrame("shown");
+    if (document.body.hasAttribute("data-complete")) afterFrame("complete");
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready", "data-complete"] });
 }
 
 async function typeQuery(query) {
@@ -102,6 +103,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function measure(browser, document, query) {
   const loads = [];
+  const completes = [];
   const keys = [];
   let matches = "";
   for (let run = 0; run < runs; run++) {
@@ -110,14 +112,16 @@ async function measure(browser, document, query) {
     await page.evaluateOnNewDocument(installProbes);
     await page.goto(viewerUrl);
     await (await page.$("#chooser")).uploadFile(document);
-    await page.waitForFunction(() => window.benchmark.shown > 0, { timeout: 600_000, polling: 50 });
-    loads.push(await page.evaluate(() => window.benchmark.shown - window.benchmark.chosen));
+    await page.waitForFunction(() => window.benchmark.complete > 0, { timeout: 600_000, polling: 50 });
+    const { chosen, shown, complete } = await page.evaluate(() => window.benchmark);
+    loads.push(shown - chosen);
+    completes.push(complete - chosen);
     const typed = await page.evaluate(typeQuery, query);
     keys.push(...typed.times);
     matches = typed.matches;
     await page.close();
   }
-  return { load: median(loads), key: median(keys), keyMax: Math.max(...keys), matches };
+  return { load: median(loads), complete: median(completes), key: median(keys), keyMax: Math.max(...keys), matches };
 }
 
 const skip = await missingTool("chromium");
@@ -141,9 +145,9 @@ await browser.close();
 const floor = rows[0];
 const ms = (x) => x.toFixed(0);
 console.log(`Viewer in headless Chromium, median of ${runs} runs; × floor is against the one-rule document.`);
-console.log("| document | document MB | first rules ms | × floor | ms per keystroke (median / max) | × floor | matches |");
-console.log("|---|---|---|---|---|---|---|");
+console.log("| document | document MB | first rules ms | × floor | all read ms | ms per keystroke (median / max) | × floor | matches |");
+console.log("|---|---|---|---|---|---|---|---|");
 for (const r of rows) {
-  console.log(`| ${r.name} | ${r.mb.toFixed(1)} | ${ms(r.load)} | ${(r.load / floor.load).toFixed(1)} | ` +
+  console.log(`| ${r.name} | ${r.mb.toFixed(1)} | ${ms(r.load)} | ${(r.load / floor.load).toFixed(1)} | ${ms(r.complete)} | ` +
               `${ms(r.key)} / ${ms(r.keyMax)} | ${(r.key / floor.key).toFixed(1)} | ${r.matches} |`);
 }

@@ -199,10 +199,10 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await openInViewer(page, document);
     assert.equal(await page.$eval("#counts", (e) => e.textContent),
                  "5,000 rules · 10,000 selectors · 10,000 properties");
-    assert.equal((await shownRules(page)).length, 100);
+    assert.equal((await shownRules(page)).length, 50);
     // The next page comes as the reader scrolls to the end.
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-    await page.waitForFunction(() => document.querySelectorAll("main section").length >= 200);
+    await page.waitForFunction(() => document.querySelectorAll("main section").length >= 100);
 
     await page.type("#filter", "4321px");
     assert.deepEqual((await shownRules(page)).map((r) => r.id), ["rule-4321"]);
@@ -217,6 +217,6 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     assert.equal(ids[0], "rule-4301");
     assert.ok(ids.includes("rule-4321"));
     await page.click("#earlier");
-    assert.equal((await shownRules(page))[0].id, "rule-4201");
+    assert.equal((await shownRules(page))[0].id, "rule-4251");
   });
 });
