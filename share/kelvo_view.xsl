@@ -40,7 +40,8 @@
                background: #eef4ff; border: 1px solid #c8dafc; border-radius: 4px; }
           code, td { font-family: ui-monospace, "SFMono-Regular", Menlo, Consolas,
                      "DejaVu Sans Mono", monospace; font-size: 0.9rem; overflow-wrap: anywhere; }
-          [title] { text-decoration: underline dotted #8c959f; cursor: help; }
+          [title] { cursor: help; }
+          [title]:hover { text-decoration: underline dotted #8c959f; }
           table { border-collapse: collapse; width: 100%; }
           th { text-align: left; font-size: 0.8rem; color: #656d76; font-weight: 600;
                border-bottom: 1px solid #d8dce1; padding: 0.25rem 0.5rem; }
