@@ -2,9 +2,11 @@
 // with documents that the built program made from the fixture stylesheets.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { browserKind, convert, launchBrowser, missingTool, openInViewer, viewerUrl } from "./browser.mjs";
+import { browserKind, convert, launchBrowser, missingTool, openInViewer, shareDir, viewerUrl }
+  from "./browser.mjs";
 import { assertNothingRan, fixtures, hostileCss, hostileRules, realworld, shownRules, temporaryFolder }
   from "./shown.mjs";
 
@@ -170,6 +172,36 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await page.waitForSelector("#error:not([hidden])", { timeout: 120_000 });
     assert.match(await page.$eval("#error", (e) => e.textContent), /not well-formed XML/);
     assert.equal((await shownRules(page)).length, 0);
+  });
+
+  test("over http, opens the document that ?doc= names", async () => {
+    // The page and the document from one local server, as a web server would give them.
+    const files = { "/kelvo_view.html": path.join(shareDir, "kelvo_view.html"),
+                    "/docs/shop.xml": documents["shop-lf.css"] };
+    const server = http.createServer((request, response) => {
+      const file = files[new URL(request.url, "http://x").pathname];
+      if (!file) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { "content-type": file.endsWith(".xml") ? "application/xml" : "text/html" });
+      response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const base = `http://127.0.0.1:${server.address().port}/kelvo_view.html`;
+    try {
+      await page.goto(`${base}?doc=docs/shop.xml&filter=grid#rule-11`);
+      await page.waitForSelector("body[data-complete]");
+      assert.equal(await page.$eval("#title", (e) => e.textContent), "shop.xml");
+      assert.deepEqual((await shownRules(page)).map((r) => r.id), ["rule-7", "rule-11"]);
+      assert.equal(await page.$eval("#rule-11", (e) => e.classList.contains("target")), true);
+
+      await page.goto(`${base}?doc=docs/missing.xml`);
+      await page.waitForSelector("#error:not([hidden])");
+      assert.match(await page.$eval("#error", (e) => e.textContent), /docs\/missing\.xml: .* 404/);
+    } finally {
+      server.close();
+    }
   });
 
   test("says what is wrong with a file that is not a kelvo document", async () => {
