@@ -4,7 +4,10 @@
 // document read, and the time from a filter keystroke to the next frame, each also against the same measure on a
 // one-rule document in the same run.
 //
-//   node bench/viewer.mjs [--runs 3] [--sizes framework,bundle]
+//   node bench/viewer.mjs [--runs 3] [--sizes framework,bundle] [--stylesheet FILE --query TEXT]...
+//
+// --stylesheet adds a stylesheet of one's own, such as a framework's, and
+// --query the text typed into the filter for it.
 //
 // Needs `npm ci` in tests/browser; KELVOGEN_PROGRAM names the program
 // (build/release/kelvogen by default).
@@ -15,7 +18,12 @@ import { parseArgs } from "node:util";
 import { convert, launchBrowser, missingTool, sourceDir, viewerUrl } from "../tests/browser/browser.mjs";
 
 const { values } = parseArgs({
-  options: { runs: { type: "string", default: "3" }, sizes: { type: "string", default: "framework,bundle" } },
+  options: {
+    runs: { type: "string", default: "3" },
+    sizes: { type: "string", default: "framework,bundle" },
+    stylesheet: { type: "string", multiple: true, default: [] },
+    query: { type: "string", multiple: true, default: [] },
+  },
 });
 const runs = Number(values.runs);
 process.env.KELVOGEN_PROGRAM ??= path.join(sourceDir, "build/release/kelvogen");
@@ -118,6 +126,7 @@ async function measure(browser, document, query) {
     completes.push(complete - chosen);
     const typed = await page.evaluate(typeQuery, query);
     keys.push(...typed.times);
+    if (process.env.KELVOGEN_BENCH_VERBOSE) console.error(typed.times.map((t) => t.toFixed(0)).join(" "));
     matches = typed.matches;
     await page.close();
   }
@@ -131,7 +140,11 @@ if (skip) {
 }
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kelvo-viewer-bench-"));
 process.on("exit", () => fs.rmSync(folder, { recursive: true, force: true }));
-const groups = new Set(["floor", ...values.sizes.split(",")]);
+values.stylesheet.forEach((file, i) => {
+  cases.push({ name: path.basename(file), group: "own", css: () => fs.readFileSync(file),
+               query: values.query[i] ?? "button" });
+});
+const groups = new Set(["floor", "own", ...values.sizes.split(",")]);
 const browser = await launchBrowser("chromium");
 const rows = [];
 for (const [i, c] of cases.entries()) {

@@ -242,13 +242,35 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await page.type("#filter", "d43");
     assert.equal(await page.$eval("#matches", (e) => e.textContent), "111 rules of 5,000 match");
 
-    // A rule far down comes with its own page, and the earlier ones on demand.
+    // A rule far down comes first on its own page, and the earlier ones on demand.
     await page.goto("about:blank");
     await openInViewer(page, document, "#rule-4321");
-    const ids = (await shownRules(page)).map((r) => r.id);
-    assert.equal(ids[0], "rule-4301");
-    assert.ok(ids.includes("rule-4321"));
+    assert.equal((await shownRules(page))[0].id, "rule-4321");
     await page.click("#earlier");
-    assert.equal((await shownRules(page))[0].id, "rule-4251");
+    assert.equal((await shownRules(page))[0].id, "rule-4271");
+  });
+
+  test("rules with hundreds of selectors or properties show a hundred until asked, and fewer fill a page", async () => {
+    const declarations = Array.from({ length: 900 }, (_, i) => `--v${i}: ${i}`).join("; ");
+    const selectors = Array.from({ length: 300 }, (_, i) => `.s${i}`).join(", ");
+    let css = `:root { ${declarations} }\n`.repeat(10) + `${selectors} { margin: 0 }\n`;
+    for (let i = 1; i <= 300; i++) css += `.c${i} { margin: ${i}px }\n`;
+    await openInViewer(page, convert(folder, "wide", css));
+    const shown = await shownRules(page);
+    assert.equal(shown[0].properties.length, 101);   // and the row of the button
+    assert.equal(shown[0].properties[100][0], "Show all 900 properties");
+    assert.ok(shown.length < 10, `${shown.length} rules in the first page`);
+    await page.click("#rule-1 button.all");
+    const rows = (await shownRules(page))[0].properties;
+    assert.equal(rows.length, 900);
+    assert.deepEqual(rows[899], ["--v899", "899"]);
+
+    await page.goto("about:blank");
+    await openInViewer(page, path.join(folder, "wide.xml"), "#rule-11");
+    assert.equal((await shownRules(page)).find((r) => r.id === "rule-11").selectors.length, 100);
+    assert.equal(await page.$eval("#rule-11 li button.all", (e) => e.textContent), "Show all 300 selectors");
+    await page.click("#rule-11 li button.all");
+    const chips = (await shownRules(page)).find((r) => r.id === "rule-11").selectors;
+    assert.deepEqual([chips.length, chips[299]], [300, ".s299"]);
   });
 });
