@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
@@ -95,6 +96,31 @@ describe(`XSL view in ${browserKind}`, { skip }, () => {
     await page.goto(pages["shop-lf.css"] + "#rule-12");
     assert.equal(await page.$eval("#rule-12", (e) => e.matches(":target")), true);
     assert.equal(await page.$eval("#rule-12 h2 a", (e) => e.getAttribute("href")), "#rule-12");
+  });
+
+  test("over http, a browser that still applies XSLT shows the document with its view", async (t) => {
+    // The document as it is, with the view and the document type beside it.
+    const document = convert(folder, "served", fs.readFileSync(path.join(realworld, "shop-lf.css")));
+    const files = { "/served.xml": document, "/kelvo_view.xsl": path.join(shareDir, "kelvo_view.xsl"),
+                    "/kelvo.dtd": path.join(shareDir, "kelvo.dtd") };
+    const server = http.createServer((request, response) => {
+      const file = files[new URL(request.url, "http://x").pathname];
+      if (!file) return response.writeHead(404).end();
+      response.writeHead(200, { "content-type": file.endsWith(".xsl") ? "text/xsl" : "application/xml" });
+      response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      await page.goto(`http://127.0.0.1:${server.address().port}/served.xml?filter=grid`);
+      if (!(await page.$("#filter"))) {
+        t.skip(`${browserKind} did not apply the XSL view`);
+        return;
+      }
+      assert.deepEqual((await shownRules(page)).map((r) => r.id), ["rule-7", "rule-11"]);
+      assert.equal(await page.$eval("#matches", (e) => e.textContent), "2 of 14 rules match");
+    } finally {
+      server.close();
+    }
   });
 
   test("shows markup, entities and ]]> in a document as text and runs none of it", async () => {
