@@ -63,6 +63,7 @@ const std::vector<std::string> kInstalledFiles = {
     "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
     "share/kelvo/kelvo.dtd",
+    "share/kelvo/kelvo_view.html",
     "share/kelvo/kelvo_view.xsl",
     "share/man/man1/kelvogen.1",
 };
