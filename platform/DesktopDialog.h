@@ -2,6 +2,7 @@
 // desktops already ship, so that the converter links no GUI toolkit.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "Platform.h"
@@ -10,6 +11,10 @@
 // terminal line (none of standard input, output and error is a terminal)
 // and a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set).
 bool DesktopDialogWanted();
+
+// Returns what a dialog shows for a message: text, and below it, after an
+// empty line, the system's reason for a failure when there is one.
+std::string DialogText(std::string_view text, std::string_view reason);
 
 // Shows a modal dialog with caption as its title, text as it stands (or, if
 // it is not UTF-8, read as Windows-1252), the icon and one OK button, and

@@ -82,7 +82,9 @@ void ShowMessage(std::string_view text, std::string_view caption,
   if (!reason.empty()) {
     WriteLine(stream, "    (" + std::string(reason) + ")");
   }
-  if (DesktopDialogWanted()) ShowDesktopDialog(text, caption, icon);
+  if (DesktopDialogWanted()) {
+    ShowDesktopDialog(DialogText(text, reason), caption, icon);
+  }
 }
 
 void PrintInformation(std::string_view text) { WriteLine(stdout, text); }

@@ -48,9 +48,13 @@ struct StandIns {
             "printf '%s\\0' \"$@\" > \"$log/$n-" +
             name +
             "\"\n"
-            "exit $(echo " +
+            "echo \"$0: cannot open display\" >&2\n"
+            "echo \"$0: some output\"\n"
+            "s=$(echo " +
             statuses +
-            " | awk -v k=$((k + 1)) '{ print (k <= NF) ? $k : $NF }')\n");
+            " | awk -v k=$((k + 1)) '{ print (k <= NF) ? $k : $NF }')\n"
+            "[ \"$s\" = killed ] && kill -TERM $$\n"
+            "exit $s\n");
     fs::permissions(script, fs::perms::owner_all);
   }
 
@@ -84,17 +88,29 @@ Call ZenityWarning(const std::string& text) {
           {"--warning", "--title=Open", "--text=" + text, "--no-markup"}};
 }
 
-Call KdialogInfo(const std::string& text) {
-  return {"kdialog", {"--title", "kelvogen", "--msgbox", text}};
+// markup: the text as kdialog must be given it to show it as it stands.
+Call KdialogInfo(const std::string& markup) {
+  return {"kdialog", {"--title", "kelvogen", "--msgbox", markup}};
 }
 
-Call KdialogWarning(const std::string& text) {
-  return {"kdialog", {"--title", "Open", "--sorry", text}};
+Call KdialogWarning(const std::string& markup) {
+  return {"kdialog", {"--title", "Open", "--sorry", markup}};
 }
 
 const std::string kSaved = "Saved to \"site.xml\"";
+const std::string kSavedMarkup =
+    "<qt><p style=\"white-space:pre-wrap\">Saved to &quot;site.xml&quot;"
+    "</p></qt>";
+// The warning, with the system's reason below it.
 const std::string kNotOpened =
-    "An error occurred while trying to open file missing.css";
+    "An error occurred while trying to open file missing.css\n\n"
+    "No such file or directory";
+const std::string kNotOpenedMarkup =
+    "<qt><p style=\"white-space:pre-wrap\">An error occurred while trying to "
+    "open file missing.css\n\nNo such file or directory</p></qt>";
+const std::string kNotOpenedLine =
+    "Open: An error occurred while trying to open file missing.css\n"
+    "    (No such file or directory)\n";
 
 struct DialogCase {
   const char* what;
@@ -125,25 +141,32 @@ TEST(DesktopDialog, ChoosesTheDialogProgramAndItsArguments) {
        x11,
        false,
        {ZenityInfo(kSaved), ZenityInfo(kSaved, false)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
       {"a failing zenity hands over to kdialog",
        {{"zenity", "255"}, {"kdialog", "0"}},
        x11,
        false,
-       {ZenityInfo(kSaved), ZenityInfo(kSaved, false), KdialogInfo(kSaved)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityInfo(kSaved), ZenityInfo(kSaved, false),
+        KdialogInfo(kSavedMarkup)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
       {"a crashing zenity hands over to kdialog",
        {{"zenity", "134"}, {"kdialog", "0"}},
        x11,
        false,
-       {ZenityInfo(kSaved), KdialogInfo(kSaved)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityInfo(kSaved), KdialogInfo(kSavedMarkup)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
+      {"a zenity ended by a signal is not followed by kdialog",
+       {{"zenity", "killed"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved)},
+       {ZenityWarning(kNotOpened)}},
       {"kdialog without zenity",
        {{"kdialog", "0"}},
        x11,
        false,
-       {KdialogInfo(kSaved)},
-       {KdialogWarning(kNotOpened)}},
+       {KdialogInfo(kSavedMarkup)},
+       {KdialogWarning(kNotOpenedMarkup)}},
       {"zenity failing and no kdialog",
        {{"zenity", "255"}},
        x11,
@@ -176,15 +199,17 @@ TEST(DesktopDialog, ChoosesTheDialogProgramAndItsArguments) {
       options.terminalInput = c.terminalInput;
       const ProcessResult run =
           RunProcess(kProgram, {saved ? "Site.css" : "missing.css"}, options);
-      // The dialog never replaces the terminal line or changes the outcome.
+      // The dialog never replaces the terminal line or changes the outcome,
+      // and what the dialog programs print is not kelvogen's to show.
       if (saved) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.out, "kelvogen: " + kSaved + "\n");
+        EXPECT_EQ(run.err, "");
         EXPECT_EQ(standIns.Calls(), c.savedCalls);
       } else {
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_TRUE(run.err.starts_with("Open: " + kNotOpened + "\n"))
-            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, kNotOpenedLine);
         EXPECT_EQ(standIns.Calls(), c.notOpenedCalls);
       }
     }
