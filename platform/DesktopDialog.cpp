@@ -132,7 +132,8 @@ DialogOutcome RunKdialog(std::string_view text, std::string_view caption,
 bool DesktopDialogWanted() {
   const bool terminal = ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) ||
                         ::isatty(STDERR_FILENO);
-  return !terminal && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
+  return !terminal && !IsSet(kNoDialogVariable) &&
+         (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
 }
 
 std::string DialogText(std::string_view text, std::string_view reason) {

@@ -7,9 +7,13 @@
 
 #include "Platform.h"
 
+// Set to anything but "" in the environment, it keeps dialogs away.
+inline constexpr const char* kNoDialogVariable = "KELVOGEN_NO_DIALOG";
+
 // Whether a message should also appear as a dialog: nobody can read a
-// terminal line (none of standard input, output and error is a terminal)
-// and a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set).
+// terminal line (none of standard input, output and error is a terminal),
+// a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set), and
+// dialogs were not turned off (kNoDialogVariable).
 bool DesktopDialogWanted();
 
 // Returns what a dialog shows for a message: text, and below it, after an

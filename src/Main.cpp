@@ -5,18 +5,24 @@
 #include "Platform.h"
 #include "modMain.h"
 #include "modMisc.h"
+#include "modStylesheets.h"
 
 namespace {
 
 enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };
 
 constexpr std::string_view kUsage =
-    "Usage: kelvogen STYLESHEET\n"
+    "Usage: kelvogen [--no-dialog] STYLESHEET...\n"
     "Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n"
     "it: the file name is lower-cased and each \".css\" in it becomes "
     "\".xml\"\n"
     "(a name without \".css\" gets \".xml\" added).\n"
-    "Exit status: 0 saved, 1 not read or not saved, 2 no stylesheet given.";
+    "Several existing files are converted one after the other, unless the\n"
+    "words together name one existing file (a name with blanks).\n"
+    "--no-dialog, or KELVOGEN_NO_DIALOG=1 in the environment, shows no "
+    "dialog.\n"
+    "Exit status: 0 all saved, 1 one not read or not saved, 2 no stylesheet "
+    "given.";
 
 // One run: read the stylesheet, convert it, save the document beside it.
 int Main(std::string_view argumentText) {
@@ -41,4 +47,12 @@ int Main(std::string_view argumentText) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) { return Main(ArgumentText(argc, argv)); }
+int main(int argc, char* argv[]) {
+  const RunRequest request = ReadRunRequest(
+      ArgumentText(argc, argv), ArgumentWords(argc, argv), IsExistingFile);
+  if (request.noDialog) KeepDialogsAway();
+  if (!request.stylesheets.empty()) {
+    return ConvertStylesheets(request.stylesheets);
+  }
+  return Main(request.argumentText);
+}

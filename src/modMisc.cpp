@@ -6,13 +6,24 @@
 #include "modCharset.h"
 #include "modText.h"
 
+std::string OpenWarningText(std::string_view path) {
+  return "An error occurred while trying to open file " + std::string(path);
+}
+
+std::string SaveWarningText(std::string_view path) {
+  return "An error occurred while trying to save file " + std::string(path);
+}
+
+std::string SavedText(std::string_view path) {
+  return "Saved to \"" + std::string(path) + "\"";
+}
+
 std::string ReadTextFile(const std::string& path, bool& ok) {
   std::string bytes;
   std::string reason;
   ok = ReadWholeFile(path, bytes, reason);
   if (!ok) {
-    ShowMessage("An error occurred while trying to open file " + path, "Open",
-                MessageIcon::Warning, reason);
+    ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
     return {};
   }
   return DecodeNarrowText(std::move(bytes));
@@ -22,8 +33,7 @@ void WriteTextFile(const std::string& path, std::string_view text, bool& ok) {
   std::string reason;
   ok = ReplaceWholeFile(path, {text, "\r\n"}, reason);
   if (!ok) {
-    ShowMessage("An error occurred while trying to save file " + path, "Save",
-                MessageIcon::Warning, reason);
+    ShowMessage(SaveWarningText(path), "Save", MessageIcon::Warning, reason);
   }
 }
 

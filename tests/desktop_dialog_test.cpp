@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "TestSupport.h"
@@ -265,6 +266,135 @@ TEST(DesktopDialog, ShowsANameThatIsNotUtf8AsWindows1252) {
   EXPECT_EQ(run.out, "kelvogen: Saved to \"caf\xE9.xml\"\n");
   EXPECT_EQ(standIns.Calls(),
             std::vector<Call>{ZenityInfo("Saved to \"caf\xC3\xA9.xml\"")});
+}
+
+struct SeveralCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string out, err;
+  std::vector<std::string> documents;  // the files of the folder afterwards
+  std::vector<Call> calls;
+  std::string folderInTheWay = "";  // a folder where a document would go
+};
+
+// The folder holds A.css, b.css, "my file.css", file.css and the folder
+// sub.css.
+TEST(DesktopDialog, ConvertsSeveralStylesheetsWithOneDialog) {
+  const std::string css = "a { b: c }\r\n";
+  const std::vector<std::string> stylesheets{"A.css", "b.css", "file.css",
+                                             "my file.css"};
+  const auto with = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), stylesheets.begin(), stylesheets.end());
+    extra.push_back("sub.css");
+    std::sort(extra.begin(), extra.end());
+    return extra;
+  };
+  const SeveralCase cases[] = {
+      {"each of several",
+       {"A.css", "b.css"},
+       0,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"b.xml\"\n",
+       "",
+       with({"a.xml", "b.xml"}),
+       {ZenityInfo("Saved to \"a.xml\"\nSaved to \"b.xml\"")}},
+      {"the joined words name one file",
+       {"my", "file.css"},
+       0,
+       "kelvogen: Saved to \"my file.xml\"\n",
+       "",
+       with({"my file.xml"}),
+       {ZenityInfo("Saved to \"my file.xml\"")}},
+      {"one missing among them",
+       {"A.css", "gone.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file A.css gone.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file A.css "
+                      "gone.css\n\nNo such file or directory")}},
+      {"one folder among them",
+       {"A.css", "sub.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file A.css sub.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file A.css "
+                      "sub.css\n\nNo such file or directory")}},
+      {"going on past a failure, the warning first",
+       {"A.css", "b.css", "file.css"},
+       1,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"file.xml\"\n",
+       "Save: An error occurred while trying to save file b.xml\n"
+       "    (Is a directory)\n",
+       with({"a.xml", "b.xml", "file.xml"}),
+       {{"zenity",
+         {"--warning", "--title=kelvogen",
+          "--text=An error occurred while trying to save file b.xml\n"
+          "(Is a directory)\n\nSaved to \"a.xml\"\nSaved to \"file.xml\"",
+          "--no-markup"}}},
+       "b.xml"},
+  };
+  for (const SeveralCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    TemporaryFolder folder;
+    for (const std::string& name : stylesheets) {
+      WriteFileBytes(folder.path() / name, css);
+    }
+    fs::create_directory(folder.path() / "sub.css");
+    if (!c.folderInTheWay.empty()) {
+      fs::create_directory(folder.path() / c.folderInTheWay);
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5",
+                           "PATH=" + standIns.bin.path().string()};
+    const ProcessResult run = RunProcess(kProgram, c.arguments, options);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(FolderEntries(folder.path()), c.documents);
+    EXPECT_EQ(standIns.Calls(), c.calls);
+  }
+}
+
+struct NoDialogCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+
+TEST(DesktopDialog, TheSwitchAndTheVariableKeepDialogsAway) {
+  const NoDialogCase cases[] = {
+      {"the switch", {"--no-dialog", "Site.css"}, {}},
+      {"the switch before several", {"--no-dialog", "Site.css", "b.css"}, {}},
+      {"the variable", {"Site.css"}, {"KELVOGEN_NO_DIALOG=1"}},
+  };
+  for (const NoDialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    standIns.Add("kdialog", "0");
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "Site.css", "a { b: c }\r\n");
+    WriteFileBytes(folder.path() / "b.css", "a { b: c }\r\n");
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = c.environment;
+    options.environment.push_back("DISPLAY=:5");
+    options.environment.push_back("PATH=" + standIns.bin.path().string());
+    const ProcessResult run = RunProcess(kProgram, c.arguments, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("kelvogen: " + kSaved + "\n")) << run.out;
+    EXPECT_EQ(standIns.Calls(), std::vector<Call>{});
+    EXPECT_TRUE(fs::exists(folder.path() / "site.xml"));
+  }
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ TEST(Packaging, DesktopEntryIsValid) {
   EXPECT_EQ(check.out + check.err, "");
 }
 
-TEST(Packaging, DesktopEntryOpensOneStylesheetWithoutATerminal) {
+TEST(Packaging, DesktopEntryOpensStylesheetsWithoutATerminal) {
   const std::string entry =
       ReadFileBytes(kSource / "packaging/linux/kelvogen.desktop");
-  for (const char* line : {"\nExec=kelvogen %f\n", "\nTerminal=false\n",
+  for (const char* line : {"\nExec=kelvogen %F\n", "\nTerminal=false\n",
                            "\nMimeType=text/css;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
   }
