@@ -2,6 +2,8 @@
 // where an install puts them.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TestSupport.h"
 
 namespace {
@@ -30,6 +32,168 @@ TEST(Packaging, DesktopEntryOpensStylesheetsWithoutATerminal) {
   }
 }
 
+// The lines of a key file group: "key=value" by key.
+std::map<std::string, std::string> KeyFileGroup(const std::string& text,
+                                                const std::string& group) {
+  std::map<std::string, std::string> keys;
+  std::size_t at = text.find("[" + group + "]\n");
+  if (at == std::string::npos) return keys;
+  at = text.find('\n', at) + 1;
+  while (at < text.size() && text[at] != '[') {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return keys;
+}
+
+struct ActionCase {
+  const char* file;
+  const char* group;
+  std::map<std::string, std::string> expected;
+};
+
+// Each file manager's way to the same command: every selected stylesheet
+// as a word of its own, which kelvogen converts one after the other.
+TEST(Packaging, FileManagerActionsConvertTheSelectedStylesheets) {
+  const ActionCase cases[] = {
+      {"packaging/linux/kelvogen.desktop",
+       "Desktop Entry",
+       {{"Exec", "kelvogen %F"},
+        {"MimeType", "text/css;"},
+        {"Icon", "kelvogen"}}},
+      {"packaging/linux/kelvogen-convert.desktop",
+       "Desktop Entry",
+       {{"Type", "Service"},
+        {"MimeType", "text/css;"},
+        {"Actions", "convert;"},
+        {"X-KDE-ServiceTypes", "KonqPopupMenu/Plugin"}}},
+      {"packaging/linux/kelvogen-convert.desktop",
+       "Desktop Action convert",
+       {{"Name", "Convert to kelvo document"},
+        {"Exec", "kelvogen %F"},
+        {"Icon", "kelvogen"}}},
+      // Without Quote, Nemo passes a path with blanks as several words.
+      {"packaging/linux/kelvogen.nemo_action",
+       "Nemo Action",
+       {{"Name", "Convert to kelvo document"},
+        {"Exec", "kelvogen %F"},
+        {"Mimetypes", "text/css;"},
+        {"Selection", "notnone"},
+        {"Quote", "double"},
+        {"Icon-Name", "kelvogen"}}},
+  };
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.group);
+    const std::map<std::string, std::string> keys =
+        KeyFileGroup(ReadFileBytes(kSource / c.file), c.group);
+    for (const auto& [key, value] : c.expected) {
+      EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(none)", value) << key;
+    }
+  }
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> PngSize(const std::string& png) {
+  const auto word = [&](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      value = value * 256 + static_cast<unsigned char>(png[i]);
+    }
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+TEST(Packaging, IconComesInEverySizeItsNameSays) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string png =
+        ReadFileBytes(kSource / ("packaging/icons/kelvogen-" +
+                                 std::to_string(size) + ".png"));
+    EXPECT_EQ(PngSize(png), std::make_pair(size, size));
+  }
+  // The Windows icon: a directory of images, each with its width and height
+  // (0 for 256) in the first two bytes of its entry.
+  const std::string ico =
+      ReadFileBytes(kSource / "packaging/icons/kelvogen.ico");
+  ASSERT_GE(ico.size(), 6u);
+  const int count = static_cast<unsigned char>(ico[4]);
+  std::vector<int> sizes;
+  for (int i = 0; i < count && 6u + 16 * i + 16 <= ico.size(); ++i) {
+    const int width = static_cast<unsigned char>(ico[6 + 16 * i]);
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+}
+
+struct CompletionCase {
+  const char* word;
+  std::vector<std::string> expected;  // sorted
+};
+
+TEST(Packaging, BashCompletesStylesheetsFirstAndTheOptions) {
+  if (!OnPath("bash")) GTEST_SKIP() << "bash is not installed";
+  TemporaryFolder folder;
+  for (const char* name : {"a.css", "B.CSS", "notes.txt", "my site.css"}) {
+    WriteFileBytes(folder.path() / name, "");
+  }
+  fs::create_directory(folder.path() / "styles");
+  const CompletionCase cases[] = {
+      {"", {"B.CSS", "a.css", "my site.css", "styles"}},
+      {"n", {"notes.txt"}},  // no stylesheet: any file
+      {"my", {"my site.css"}},
+      {"--", {"--help", "--no-dialog", "--version"}},
+      {"--no", {"--no-dialog"}},
+  };
+  for (const CompletionCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    const ProcessResult run = RunProcess(
+        "bash",
+        {"--norc", "--noprofile", "-c",
+         "source \"$0\"; COMP_WORDS=(kelvogen \"$1\"); COMP_CWORD=1; "
+         "_kelvogen; printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort",
+         (kSource / "packaging/completions/kelvogen.bash").string(), c.word},
+        options);
+    EXPECT_EQ(run.err, "");
+    std::string expected;
+    for (const std::string& word : c.expected) expected += word + "\n";
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
+struct ShellSyntaxCase {
+  const char* shell;
+  std::vector<std::string> check;
+  const char* file;
+};
+
+TEST(Packaging, OtherShellsReadTheirCompletions) {
+  const ShellSyntaxCase cases[] = {
+      {"zsh", {"-n"}, "packaging/completions/_kelvogen"},
+      {"fish", {"--no-execute"}, "packaging/completions/kelvogen.fish"},
+  };
+  int checked = 0;
+  for (const ShellSyntaxCase& c : cases) {
+    if (!OnPath(c.shell)) continue;
+    SCOPED_TRACE(c.shell);
+    std::vector<std::string> args = c.check;
+    args.push_back((kSource / c.file).string());
+    const ProcessResult run = RunProcess(c.shell, args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "neither zsh nor fish is installed";
+}
+
 TEST(Packaging, ManualPageRendersWithoutWarnings) {
   if (!OnPath("groff")) GTEST_SKIP() << "groff is not installed";
   const ProcessResult render =
@@ -51,7 +215,16 @@ TEST(Packaging, InstallPutsEveryFileInPlace) {
   ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
   for (const char* file :
        {"bin/kelvogen", "share/kelvo/kelvo.dtd", "share/kelvo/kelvo_view.xsl",
-        "share/man/man1/kelvogen.1", "share/applications/kelvogen.desktop"}) {
+        "share/man/man1/kelvogen.1", "share/applications/kelvogen.desktop",
+        "share/kio/servicemenus/kelvogen-convert.desktop",
+        "share/nemo/actions/kelvogen.nemo_action",
+        "share/icons/hicolor/scalable/apps/kelvogen.svg",
+        "share/icons/hicolor/16x16/apps/kelvogen.png",
+        "share/icons/hicolor/48x48/apps/kelvogen.png",
+        "share/icons/hicolor/256x256/apps/kelvogen.png",
+        "share/bash-completion/completions/kelvogen",
+        "share/zsh/site-functions/_kelvogen",
+        "share/fish/vendor_completions.d/kelvogen.fish"}) {
     EXPECT_TRUE(fs::exists(prefix.path() / file)) << file;
   }
 }
