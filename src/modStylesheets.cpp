@@ -50,7 +50,11 @@ RunRequest ReadRunRequest(std::string_view argumentText,
   if (request.noDialog && !words.empty() && words.front() == kNoDialogSwitch) {
     words.erase(words.begin());
   }
-  request.argumentText = std::string(argumentText);
+  // After the switch, one word is the path as the platform's own rules read
+  // it: on Windows without the quotes that a path with blanks comes in.
+  request.argumentText = request.noDialog && words.size() == 1
+                             ? words.front()
+                             : std::string(argumentText);
   // The one-path rule comes first, so that "my file.css" never converts
   // some other "file.css" that happens to be there.
   if (words.size() < 2 || isFile(request.argumentText)) return request;

@@ -57,6 +57,12 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
        {"a.css", "b.css"},
        true},
       {"--no-dialog", {"--no-dialog"}, "", {}, true},
+      // Windows: the one path after it loses its quotes, as without it.
+      {"--no-dialog \"C:\\my site.css\"",
+       {"--no-dialog", "C:\\my site.css"},
+       "C:\\my site.css",
+       {},
+       true},
       {"--no-dialogs.css", {"--no-dialogs.css"}, "--no-dialogs.css", {}, false},
       {"a.css --no-dialog",
        {"a.css", "--no-dialog"},
