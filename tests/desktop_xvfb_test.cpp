@@ -149,6 +149,15 @@ TEST(DesktopDialogOnXvfb, ShowsTextsExactlyAsGivenWithTheReason) {
   // Qt programs do not join the accessibility bus when run as root.
   const bool root = ::geteuid() == 0;
   if (root && !OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  // Copies that another user can run, wherever the build is.
+  TemporaryFolder tools;
+  const fs::path program = tools.path() / "kelvogen";
+  const fs::path reader = tools.path() / "desktop_dialog_text.py";
+  fs::copy_file(kProgram, program);
+  fs::copy_file(KELVOGEN_TESTS_DIR "/desktop_dialog_text.py", reader);
+  for (const fs::path& path : {tools.path(), program, reader}) {
+    ::chmod(path.c_str(), 0755);
+  }
 
   const std::string markup = "<b>&amp; bold<i>";
   const std::string escapes = "a\\nb\\\\d";
@@ -205,9 +214,8 @@ TEST(DesktopDialogOnXvfb, ShowsTextsExactlyAsGivenWithTheReason) {
     }
     for (const std::string& word :
          {std::string("dbus-run-session"), std::string("--"),
-          std::string("/usr/bin/python3"),
-          std::string(KELVOGEN_TESTS_DIR "/desktop_dialog_text.py"),
-          std::string(c.dialogProgram), kProgram, c.argument}) {
+          std::string("/usr/bin/python3"), reader.string(),
+          std::string(c.dialogProgram), program.string(), c.argument}) {
       command.push_back(word);
     }
     ProcessOptions options;
