@@ -2,6 +2,7 @@
 // through a shell), so that any text reaches the dialog as it stands.
 #include "DesktopDialog.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +31,13 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// Runs program (looked up on PATH) with arguments and waits for it.
-// Returns its exit status, or -1 when it could not be started or was
-// ended by a signal.
+constexpr int kNotStarted = -1;
+constexpr int kEndedBySignal = -2;
+
+// Runs program (looked up on PATH) with arguments and waits for it. Its
+// own output and warnings (such as "cannot open display") go nowhere: the
+// lines on kelvogen's standard error are kelvogen's. Returns its exit
+// status, kNotStarted or kEndedBySignal.
 int RunAndWait(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -40,16 +45,52 @@ int RunAndWait(const std::vector<std::string>& arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return kNotStarted;
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
   pid_t child = 0;
-  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) !=
-      0) {
-    return -1;
-  }
+  const int started =
+      ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return kNotStarted;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return kNotStarted;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kEndedBySignal;
+}
+
+// kdialog reads "\n" and "\\" in its text as escapes, and reads the text
+// as rich text when it looks like markup. So the text goes as rich text
+// always, with every character that would mean something written as an
+// entity and blanks and line breaks kept as they are.
+std::string KdialogMarkup(std::string_view text) {
+  std::string markup = "<qt><p style=\"white-space:pre-wrap\">";
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        markup += "&amp;";
+        break;
+      case '<':
+        markup += "&lt;";
+        break;
+      case '>':
+        markup += "&gt;";
+        break;
+      case '"':
+        markup += "&quot;";
+        break;
+      case '\\':
+        markup += "&#92;";
+        break;
+      default:
+        markup += c;
+    }
+  }
+  return markup + "</p></qt>";
 }
 
 DialogOutcome RunZenity(std::string_view text, std::string_view caption,
@@ -68,6 +109,8 @@ DialogOutcome RunZenity(std::string_view text, std::string_view caption,
       return DialogOutcome::Dismissed;
     case 255:
       return DialogOutcome::UnknownOption;
+    case kEndedBySignal:  // someone ended it: the message is not shown again
+      return DialogOutcome::Dismissed;
     default:
       return DialogOutcome::Failed;
   }
@@ -77,10 +120,12 @@ DialogOutcome RunKdialog(std::string_view text, std::string_view caption,
                          MessageIcon icon) {
   const std::vector<std::string> arguments{
       "kdialog", "--title", std::string(caption),
-      icon == MessageIcon::Warning ? "--sorry" : "--msgbox", std::string(text)};
+      icon == MessageIcon::Warning ? "--sorry" : "--msgbox",
+      KdialogMarkup(text)};
   const int status = RunAndWait(arguments);
-  return status == 0 || status == 1 ? DialogOutcome::Dismissed
-                                    : DialogOutcome::Failed;
+  return status == 0 || status == 1 || status == kEndedBySignal
+             ? DialogOutcome::Dismissed
+             : DialogOutcome::Failed;
 }
 
 }  // namespace
@@ -88,7 +133,17 @@ DialogOutcome RunKdialog(std::string_view text, std::string_view caption,
 bool DesktopDialogWanted() {
   const bool terminal = ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) ||
                         ::isatty(STDERR_FILENO);
-  return !terminal && (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
+  return !terminal && !IsSet(kNoDialogVariable) &&
+         (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
+}
+
+std::string DialogText(std::string_view text, std::string_view reason) {
+  std::string shown(text);
+  if (!reason.empty()) {
+    shown += "\n\n";
+    shown += reason;
+  }
+  return shown;
 }
 
 bool ShowDesktopDialog(std::string_view givenText, std::string_view caption,

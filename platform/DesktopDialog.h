@@ -2,14 +2,23 @@
 // desktops already ship, so that the converter links no GUI toolkit.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "Platform.h"
 
+// Set to anything but "" in the environment, it keeps dialogs away.
+inline constexpr const char* kNoDialogVariable = "KELVOGEN_NO_DIALOG";
+
 // Whether a message should also appear as a dialog: nobody can read a
-// terminal line (none of standard input, output and error is a terminal)
-// and a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set).
+// terminal line (none of standard input, output and error is a terminal),
+// a desktop is there to show one (DISPLAY or WAYLAND_DISPLAY is set), and
+// dialogs were not turned off (kNoDialogVariable).
 bool DesktopDialogWanted();
+
+// Returns what a dialog shows for a message: text, and below it, after an
+// empty line, the system's reason for a failure when there is one.
+std::string DialogText(std::string_view text, std::string_view reason);
 
 // Shows a modal dialog with caption as its title, text as it stands (or, if
 // it is not UTF-8, read as Windows-1252), the icon and one OK button, and

@@ -6,12 +6,34 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class MessageIcon { None, Warning };
+
+// One message as ShowMessage takes it.
+struct Message {
+  std::string text;
+  std::string caption;
+  MessageIcon icon = MessageIcon::None;
+  std::string reason;  // the system's words for a failure, or empty
+};
 
 // Returns the argument text of the process: everything after the program's
 // own name, as the user gave it, with no quotes removed and nothing trimmed.
 std::string ArgumentText(int argc, char* argv[]);
+
+// Returns the same command line as separate words, split by the platform's
+// own rules, without the program's name.
+std::vector<std::string> ArgumentWords(int argc, char* argv[]);
+
+// Whether path names an existing file (not a folder).
+bool IsExistingFile(const std::string& path);
+
+// Shows no dialog for the rest of the run, whatever the desktop: messages
+// go to the terminal only (on Windows, to the console of the program that
+// started kelvogen, when there is one). Setting KELVOGEN_NO_DIALOG in the
+// environment does the same.
+void KeepDialogsAway();
 
 // The characters that end the folder part of a path.
 std::string_view FolderSeparators();
@@ -21,6 +43,10 @@ std::string_view FolderSeparators();
 // shown apart from text so that text stays exactly as given.
 void ShowMessage(std::string_view text, std::string_view caption,
                  MessageIcon icon, std::string_view reason = {});
+
+// Shows each of messages as ShowMessage does on a terminal, one after the
+// other, and where a dialog would appear, summary alone instead.
+void ShowOutcomes(const std::vector<Message>& messages, const Message& summary);
 
 // Prints text for a user who asked for help or the version.
 void PrintInformation(std::string_view text);

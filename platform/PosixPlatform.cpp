@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -184,8 +186,21 @@ std::string ArgumentText(int argc, char* argv[]) {
 
 std::string_view FolderSeparators() { return "/"; }
 
-void ShowMessage(std::string_view text, std::string_view caption,
-                 MessageIcon icon, std::string_view reason) {
+std::vector<std::string> ArgumentWords(int argc, char* argv[]) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool IsExistingFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void KeepDialogsAway() { ::setenv(kNoDialogVariable, "1", 1); }
+
+namespace {
+
+void WriteMessageLines(std::string_view text, std::string_view caption,
+                       MessageIcon icon, std::string_view reason) {
   std::FILE* stream = icon == MessageIcon::Warning ? stderr : stdout;
   std::string line(caption);
   line += ": ";
@@ -194,7 +209,26 @@ void ShowMessage(std::string_view text, std::string_view caption,
   if (!reason.empty()) {
     WriteLine(stream, "    (" + std::string(reason) + ")");
   }
-  if (DesktopDialogWanted()) ShowDesktopDialog(text, caption, icon);
+}
+
+}  // namespace
+
+void ShowOutcomes(const std::vector<Message>& messages,
+                  const Message& summary) {
+  for (const Message& m : messages) {
+    WriteMessageLines(m.text, m.caption, m.icon, m.reason);
+  }
+  if (DesktopDialogWanted()) {
+    ShowDesktopDialog(summary.text, summary.caption, summary.icon);
+  }
+}
+
+void ShowMessage(std::string_view text, std::string_view caption,
+                 MessageIcon icon, std::string_view reason) {
+  WriteMessageLines(text, caption, icon, reason);
+  if (DesktopDialogWanted()) {
+    ShowDesktopDialog(DialogText(text, reason), caption, icon);
+  }
 }
 
 void PrintInformation(std::string_view text) { WriteLine(stdout, text); }

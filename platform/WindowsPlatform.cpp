@@ -4,9 +4,12 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 #include "Utf16.h"
@@ -68,7 +71,72 @@ std::string FolderOf(const std::string& path) {
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
+bool DialogsKeptAway() {
+  return ::GetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", nullptr, 0) > 1;
+}
+
+// Writes text and a line break where the output of kelvogen was sent, or
+// else to the console of the program that started it (cmd, PowerShell). A
+// program started from Explorer has neither, and the text goes nowhere.
+void WriteConsoleLine(std::string_view text, bool error) {
+  const std::string line = std::string(text) + "\r\n";
+  const HANDLE out =
+      ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE &&
+      ::GetFileType(out) != FILE_TYPE_UNKNOWN &&
+      !::GetConsoleMode(out, &mode)) {
+    WriteAll(out, line);  // a file or a pipe takes the bytes as they are
+    return;
+  }
+  ::AttachConsole(ATTACH_PARENT_PROCESS);  // fails harmlessly once attached
+  const HandleCloser console{
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr)};
+  if (console.handle == INVALID_HANDLE_VALUE) return;
+  const std::wstring wide = Wide(line);
+  DWORD written = 0;
+  ::WriteConsoleW(console.handle, wide.data(), static_cast<DWORD>(wide.size()),
+                  &written, nullptr);
+}
+
+void WriteMessageLines(std::string_view text, std::string_view caption,
+                       MessageIcon icon, std::string_view reason) {
+  const bool error = icon == MessageIcon::Warning;
+  WriteConsoleLine(std::string(caption) + ": " + std::string(text), error);
+  if (!reason.empty()) {
+    WriteConsoleLine("    (" + std::string(reason) + ")", error);
+  }
+}
+
+void ShowBox(std::string_view text, std::string_view caption,
+             MessageIcon icon) {
+  ::MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
+                MB_OK | (icon == MessageIcon::Warning ? MB_ICONWARNING : 0));
+}
+
 }  // namespace
+
+std::vector<std::string> ArgumentWords(int, char*[]) {
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  for (int i = 1; words != nullptr && i < count; ++i) {
+    result.push_back(Narrow(words[i]));
+  }
+  ::LocalFree(words);
+  return result;
+}
+
+bool IsExistingFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void KeepDialogsAway() {
+  ::SetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", L"1");
+}
 
 std::string ArgumentText(int, char*[]) {
   // The C runtime's argv has lost the quotes and blanks of the command
@@ -79,15 +147,38 @@ std::string ArgumentText(int, char*[]) {
 std::string_view FolderSeparators() { return "\\/"; }
 
 void ShowMessage(std::string_view text, std::string_view caption,
-                 MessageIcon icon, std::string_view) {
-  // A program without a console has nowhere to show the system's reason
-  // beside the text, and the text stays exactly as given.
-  ::MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
-                MB_OK | (icon == MessageIcon::Warning ? MB_ICONWARNING : 0));
+                 MessageIcon icon, std::string_view reason) {
+  if (DialogsKeptAway()) {
+    WriteMessageLines(text, caption, icon, reason);
+    return;
+  }
+  // The system's reason goes below the text, after an empty line, so that
+  // the text itself stays exactly as given.
+  std::string shown(text);
+  if (!reason.empty()) {
+    shown += "\n\n";
+    shown += reason;
+  }
+  ShowBox(shown, caption, icon);
+}
+
+void ShowOutcomes(const std::vector<Message>& messages,
+                  const Message& summary) {
+  if (!DialogsKeptAway()) {
+    ShowBox(summary.text, summary.caption, summary.icon);
+    return;
+  }
+  for (const Message& m : messages) {
+    WriteMessageLines(m.text, m.caption, m.icon, m.reason);
+  }
 }
 
 void PrintInformation(std::string_view text) {
-  ::MessageBoxW(nullptr, Wide(text).c_str(), L"kelvogen", MB_OK);
+  if (DialogsKeptAway()) {
+    WriteConsoleLine(text, false);
+  } else {
+    ShowBox(text, "kelvogen", MessageIcon::None);
+  }
 }
 
 // A program without a console has no standard streams to prepare or check.

@@ -1,44 +1,44 @@
 // The program's entry: wires the platform to the converter and turns the
 // outcome of a run into the process's exit status.
-#include <algorithm>
 #include <new>
 #include <string>
 
 #include "Platform.h"
 #include "modMain.h"
 #include "modMisc.h"
+#include "modStylesheets.h"
 
 namespace {
 
 enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };
 
 constexpr std::string_view kUsage =
-    "Usage: kelvogen STYLESHEET\n"
-    "       kelvogen -- STYLESHEET\n"
+    "Usage: kelvogen [--no-dialog] [--] STYLESHEET...\n"
     "Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n"
     "it: the file name is lower-cased and each \".css\" in it becomes "
     "\".xml\"\n"
-    "(a name without \".css\" gets \".xml\" added). A first \"--\" ends the\n"
-    "options: \"kelvogen -- -h\" converts the file \"-h\".\n"
-    "Exit status: 0 saved, 1 not read or not saved, 2 no stylesheet given.";
+    "(a name without \".css\" gets \".xml\" added).\n"
+    "Several existing files are converted one after the other, unless the\n"
+    "words together name one existing file (a name with blanks).\n"
+    "--no-dialog, or KELVOGEN_NO_DIALOG=1 in the environment, shows no "
+    "dialog.\n"
+    "A first \"--\" ends the options: \"kelvogen -- -h\" converts the file "
+    "\"-h\".\n"
+    "Exit status: 0 all saved, 1 one not read or not saved, 2 no stylesheet "
+    "given.";
 
 // One run: read the stylesheet, convert it, save the document beside it.
-int Main(std::string_view argumentText) {
-  if (argumentText.empty()) return kNoArgument;
-  if (argumentText == "--help" || argumentText == "-h") {
+// After a first "--" the argument text is the path even where it looks like
+// an option.
+int Main(std::string_view inputPath, bool optionsEnded) {
+  if (inputPath.empty()) return kNoArgument;
+  if (!optionsEnded && (inputPath == "--help" || inputPath == "-h")) {
     PrintInformation(kUsage);
     return kSaved;
   }
-  if (argumentText == "--version") {
+  if (!optionsEnded && inputPath == "--version") {
     PrintInformation("kelvogen " KELVOGEN_VERSION);
     return kSaved;
-  }
-  // After a first "--" the rest is the path, even one that looks like an
-  // option.
-  std::string_view inputPath = argumentText;
-  if (inputPath == "--" || inputPath.starts_with("-- ")) {
-    inputPath.remove_prefix(std::min<std::size_t>(inputPath.size(), 3));
-    if (inputPath.empty()) return kNoArgument;
   }
   const std::string stylesheetPath(inputPath);
   const std::string outputPath = OutputPath(inputPath, FolderSeparators());
@@ -54,7 +54,7 @@ int Main(std::string_view argumentText) {
   }
   WriteTextFile(outputPath, document, stylesheetPath, ok);
   if (!ok) return kFailed;
-  ShowMessage("Saved to \"" + outputPath + "\"", "kelvogen", MessageIcon::None);
+  ShowMessage(SavedText(outputPath), "kelvogen", MessageIcon::None);
   return kSaved;
 }
 
@@ -64,7 +64,12 @@ int main(int argc, char* argv[]) {
   PrepareStandardStreams();
   int status = kFailed;
   try {
-    status = Main(ArgumentText(argc, argv));
+    const RunRequest request = ReadRunRequest(
+        ArgumentText(argc, argv), ArgumentWords(argc, argv), IsExistingFile);
+    if (request.noDialog) KeepDialogsAway();
+    status = request.stylesheets.empty()
+                 ? Main(request.argumentText, request.optionsEnded)
+                 : ConvertStylesheets(request.stylesheets);
   } catch (const std::bad_alloc&) {
     // Only where no step has a warning of its own, such as a huge argument.
     ShowMessage(kNotEnoughMemory, "kelvogen", MessageIcon::Warning);

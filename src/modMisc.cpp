@@ -8,6 +8,18 @@
 #include "modCharset.h"
 #include "modText.h"
 
+std::string OpenWarningText(std::string_view path) {
+  return "An error occurred while trying to open file " + std::string(path);
+}
+
+std::string SaveWarningText(std::string_view path) {
+  return "An error occurred while trying to save file " + std::string(path);
+}
+
+std::string SavedText(std::string_view path) {
+  return "Saved to \"" + std::string(path) + "\"";
+}
+
 std::string ReadTextFile(const std::string& path, bool& ok) {
   std::string bytes;
   std::string reason;
@@ -19,14 +31,12 @@ std::string ReadTextFile(const std::string& path, bool& ok) {
     std::string().swap(bytes);
     reason = kNotEnoughMemory;
   }
-  ShowMessage("An error occurred while trying to open file " + path, "Open",
-              MessageIcon::Warning, reason);
+  ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
   return {};
 }
 
 void ShowSaveWarning(const std::string& path, std::string_view reason) {
-  ShowMessage("An error occurred while trying to save file " + path, "Save",
-              MessageIcon::Warning, reason);
+  ShowMessage(SaveWarningText(path), "Save", MessageIcon::Warning, reason);
 }
 
 void WriteTextFile(const std::string& path, std::string_view text,

@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// The texts of the three outcomes of a stylesheet, for the path named.
+std::string OpenWarningText(std::string_view path);
+std::string SaveWarningText(std::string_view path);
+std::string SavedText(std::string_view path);
+
 // Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure,
 // running out of memory included, shows the "Open" warning with path as
 // given and returns "".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "TestSupport.h"
@@ -48,9 +49,13 @@ struct StandIns {
             "printf '%s\\0' \"$@\" > \"$log/$n-" +
             name +
             "\"\n"
-            "exit $(echo " +
+            "echo \"$0: cannot open display\" >&2\n"
+            "echo \"$0: some output\"\n"
+            "s=$(echo " +
             statuses +
-            " | awk -v k=$((k + 1)) '{ print (k <= NF) ? $k : $NF }')\n");
+            " | awk -v k=$((k + 1)) '{ print (k <= NF) ? $k : $NF }')\n"
+            "[ \"$s\" = killed ] && kill -TERM $$\n"
+            "exit $s\n");
     fs::permissions(script, fs::perms::owner_all);
   }
 
@@ -84,17 +89,29 @@ Call ZenityWarning(const std::string& text) {
           {"--warning", "--title=Open", "--text=" + text, "--no-markup"}};
 }
 
-Call KdialogInfo(const std::string& text) {
-  return {"kdialog", {"--title", "kelvogen", "--msgbox", text}};
+// markup: the text as kdialog must be given it to show it as it stands.
+Call KdialogInfo(const std::string& markup) {
+  return {"kdialog", {"--title", "kelvogen", "--msgbox", markup}};
 }
 
-Call KdialogWarning(const std::string& text) {
-  return {"kdialog", {"--title", "Open", "--sorry", text}};
+Call KdialogWarning(const std::string& markup) {
+  return {"kdialog", {"--title", "Open", "--sorry", markup}};
 }
 
 const std::string kSaved = "Saved to \"site.xml\"";
+const std::string kSavedMarkup =
+    "<qt><p style=\"white-space:pre-wrap\">Saved to &quot;site.xml&quot;"
+    "</p></qt>";
+// The warning, with the system's reason below it.
 const std::string kNotOpened =
-    "An error occurred while trying to open file missing.css";
+    "An error occurred while trying to open file missing.css\n\n"
+    "No such file or directory";
+const std::string kNotOpenedMarkup =
+    "<qt><p style=\"white-space:pre-wrap\">An error occurred while trying to "
+    "open file missing.css\n\nNo such file or directory</p></qt>";
+const std::string kNotOpenedLine =
+    "Open: An error occurred while trying to open file missing.css\n"
+    "    (No such file or directory)\n";
 
 struct DialogCase {
   const char* what;
@@ -125,25 +142,32 @@ TEST(DesktopDialog, ChoosesTheDialogProgramAndItsArguments) {
        x11,
        false,
        {ZenityInfo(kSaved), ZenityInfo(kSaved, false)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
       {"a failing zenity hands over to kdialog",
        {{"zenity", "255"}, {"kdialog", "0"}},
        x11,
        false,
-       {ZenityInfo(kSaved), ZenityInfo(kSaved, false), KdialogInfo(kSaved)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityInfo(kSaved), ZenityInfo(kSaved, false),
+        KdialogInfo(kSavedMarkup)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
       {"a crashing zenity hands over to kdialog",
        {{"zenity", "134"}, {"kdialog", "0"}},
        x11,
        false,
-       {ZenityInfo(kSaved), KdialogInfo(kSaved)},
-       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpened)}},
+       {ZenityInfo(kSaved), KdialogInfo(kSavedMarkup)},
+       {ZenityWarning(kNotOpened), KdialogWarning(kNotOpenedMarkup)}},
+      {"a zenity ended by a signal is not followed by kdialog",
+       {{"zenity", "killed"}, {"kdialog", "0"}},
+       x11,
+       false,
+       {ZenityInfo(kSaved)},
+       {ZenityWarning(kNotOpened)}},
       {"kdialog without zenity",
        {{"kdialog", "0"}},
        x11,
        false,
-       {KdialogInfo(kSaved)},
-       {KdialogWarning(kNotOpened)}},
+       {KdialogInfo(kSavedMarkup)},
+       {KdialogWarning(kNotOpenedMarkup)}},
       {"zenity failing and no kdialog",
        {{"zenity", "255"}},
        x11,
@@ -176,15 +200,17 @@ TEST(DesktopDialog, ChoosesTheDialogProgramAndItsArguments) {
       options.terminalInput = c.terminalInput;
       const ProcessResult run =
           RunProcess(kProgram, {saved ? "Site.css" : "missing.css"}, options);
-      // The dialog never replaces the terminal line or changes the outcome.
+      // The dialog never replaces the terminal line or changes the outcome,
+      // and what the dialog programs print is not kelvogen's to show.
       if (saved) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.out, "kelvogen: " + kSaved + "\n");
+        EXPECT_EQ(run.err, "");
         EXPECT_EQ(standIns.Calls(), c.savedCalls);
       } else {
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_TRUE(run.err.starts_with("Open: " + kNotOpened + "\n"))
-            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, kNotOpenedLine);
         EXPECT_EQ(standIns.Calls(), c.notOpenedCalls);
       }
     }
@@ -240,6 +266,135 @@ TEST(DesktopDialog, ShowsANameThatIsNotUtf8AsWindows1252) {
   EXPECT_EQ(run.out, "kelvogen: Saved to \"caf\xE9.xml\"\n");
   EXPECT_EQ(standIns.Calls(),
             std::vector<Call>{ZenityInfo("Saved to \"caf\xC3\xA9.xml\"")});
+}
+
+struct SeveralCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string out, err;
+  std::vector<std::string> documents;  // the files of the folder afterwards
+  std::vector<Call> calls;
+  std::string folderInTheWay = "";  // a folder where a document would go
+};
+
+// The folder holds A.css, b.css, "my file.css", file.css and the folder
+// sub.css.
+TEST(DesktopDialog, ConvertsSeveralStylesheetsWithOneDialog) {
+  const std::string css = "a { b: c }\r\n";
+  const std::vector<std::string> stylesheets{"A.css", "b.css", "file.css",
+                                             "my file.css"};
+  const auto with = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), stylesheets.begin(), stylesheets.end());
+    extra.push_back("sub.css");
+    std::sort(extra.begin(), extra.end());
+    return extra;
+  };
+  const SeveralCase cases[] = {
+      {"each of several",
+       {"A.css", "b.css"},
+       0,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"b.xml\"\n",
+       "",
+       with({"a.xml", "b.xml"}),
+       {ZenityInfo("Saved to \"a.xml\"\nSaved to \"b.xml\"")}},
+      {"the joined words name one file",
+       {"my", "file.css"},
+       0,
+       "kelvogen: Saved to \"my file.xml\"\n",
+       "",
+       with({"my file.xml"}),
+       {ZenityInfo("Saved to \"my file.xml\"")}},
+      {"one missing among them",
+       {"A.css", "gone.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file A.css gone.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file A.css "
+                      "gone.css\n\nNo such file or directory")}},
+      {"one folder among them",
+       {"A.css", "sub.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file A.css sub.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file A.css "
+                      "sub.css\n\nNo such file or directory")}},
+      {"going on past a failure, the warning first",
+       {"A.css", "b.css", "file.css"},
+       1,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"file.xml\"\n",
+       "Save: An error occurred while trying to save file b.xml\n"
+       "    (Is a directory)\n",
+       with({"a.xml", "b.xml", "file.xml"}),
+       {{"zenity",
+         {"--warning", "--title=kelvogen",
+          "--text=An error occurred while trying to save file b.xml\n"
+          "(Is a directory)\n\nSaved to \"a.xml\"\nSaved to \"file.xml\"",
+          "--no-markup"}}},
+       "b.xml"},
+  };
+  for (const SeveralCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    TemporaryFolder folder;
+    for (const std::string& name : stylesheets) {
+      WriteFileBytes(folder.path() / name, css);
+    }
+    fs::create_directory(folder.path() / "sub.css");
+    if (!c.folderInTheWay.empty()) {
+      fs::create_directory(folder.path() / c.folderInTheWay);
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5",
+                           "PATH=" + standIns.bin.path().string()};
+    const ProcessResult run = RunProcess(kProgram, c.arguments, options);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(FolderEntries(folder.path()), c.documents);
+    EXPECT_EQ(standIns.Calls(), c.calls);
+  }
+}
+
+struct NoDialogCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+
+TEST(DesktopDialog, TheSwitchAndTheVariableKeepDialogsAway) {
+  const NoDialogCase cases[] = {
+      {"the switch", {"--no-dialog", "Site.css"}, {}},
+      {"the switch before several", {"--no-dialog", "Site.css", "b.css"}, {}},
+      {"the variable", {"Site.css"}, {"KELVOGEN_NO_DIALOG=1"}},
+  };
+  for (const NoDialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    standIns.Add("kdialog", "0");
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "Site.css", "a { b: c }\r\n");
+    WriteFileBytes(folder.path() / "b.css", "a { b: c }\r\n");
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = c.environment;
+    options.environment.push_back("DISPLAY=:5");
+    options.environment.push_back("PATH=" + standIns.bin.path().string());
+    const ProcessResult run = RunProcess(kProgram, c.arguments, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("kelvogen: " + kSaved + "\n")) << run.out;
+    EXPECT_EQ(standIns.Calls(), std::vector<Call>{});
+    EXPECT_TRUE(fs::exists(folder.path() / "site.xml"));
+  }
 }
 
 }  // namespace

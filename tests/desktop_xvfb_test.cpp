@@ -1,7 +1,9 @@
 // The real dialogs, on a virtual X display: the program shows zenity's
-// dialog, waits until it is dismissed with a key press, then ends.
+// dialog, waits until it is dismissed with a key press, then ends; and what
+// zenity and kdialog show, read back through the accessibility tree.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,121 @@ TEST(DesktopDialogOnXvfb, BlocksUntilDismissedWithAKey) {
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_TRUE((c.exitStatus == 0 ? result.out : result.err)
                     .starts_with(c.terminalLine));
+  }
+}
+
+// What a dialog showed, as read back by desktop_dialog_text.py.
+struct ShownDialog {
+  int exitStatus = -1;  // kelvogen's, after the dialog's OK was pressed
+  std::vector<std::string> texts;  // the title first
+};
+
+struct ShownTextCase {
+  const char* dialogProgram;
+  std::string argument;
+  bool exists;          // the stylesheet is there to read
+  bool writableFolder;  // the document can be saved beside it
+  ShownDialog expected;
+};
+
+TEST(DesktopDialogOnXvfb, ShowsTextsExactlyAsGivenWithTheReason) {
+  for (const char* program : {"dbus-run-session", "/usr/bin/python3"}) {
+    if (!OnPath(program) && !fs::exists(program)) {
+      GTEST_SKIP() << program << " is not installed";
+    }
+  }
+  // Qt programs do not join the accessibility bus when run as root.
+  const bool root = ::geteuid() == 0;
+  if (root && !OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  // Copies that another user can run, wherever the build is.
+  TemporaryFolder tools;
+  const fs::path program = tools.path() / "kelvogen";
+  const fs::path reader = tools.path() / "desktop_dialog_text.py";
+  fs::copy_file(kProgram, program);
+  fs::copy_file(KELVOGEN_TESTS_DIR "/desktop_dialog_text.py", reader);
+  for (const fs::path& path : {tools.path(), program, reader}) {
+    ::chmod(path.c_str(), 0755);
+  }
+
+  const std::string markup = "<b>&amp; bold<i>";
+  const std::string escapes = "a\\nb\\\\d";
+  const ShownTextCase cases[] = {
+      // kdialog reads rich text and backslash escapes in what it is given.
+      {"kdialog",
+       markup + ".css",
+       true,
+       true,
+       {0, {"kelvogen", "Saved to \"" + markup + ".xml\""}}},
+      {"kdialog",
+       escapes + ".css",
+       true,
+       true,
+       {0, {"kelvogen", "Saved to \"" + escapes + ".xml\""}}},
+      {"kdialog",
+       "two  blanks.css",
+       false,
+       true,
+       {1,
+        {"Open",
+         "An error occurred while trying to open file two  blanks.css\n\n"
+         "No such file or directory"}}},
+      {"kdialog",
+       "Locked.css",
+       true,
+       false,
+       {1,
+        {"Save",
+         "An error occurred while trying to save file locked.xml\n\n"
+         "Permission denied"}}},
+      {"zenity",
+       escapes + " " + markup + ".css",
+       false,
+       true,
+       {1,
+        {"Open", "An error occurred while trying to open file " + escapes +
+                     " " + markup + ".css\n\nNo such file or directory"}}},
+  };
+  for (const ShownTextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.dialogProgram) + " " + c.argument);
+    TemporaryFolder folder;
+    if (c.exists) {
+      WriteFileBytes(folder.path() / c.argument, "a { b: c }\r\n");
+      ::chmod((folder.path() / c.argument).c_str(), 0644);
+    }
+    ::chmod(folder.path().c_str(), c.writableFolder ? 0777 : 0755);
+    if (!root && !c.writableFolder) ::chmod(folder.path().c_str(), 0555);
+    std::vector<std::string> command;
+    if (root) {
+      command = {"setpriv",       "--reuid=65534",
+                 "--regid=65534", "--clear-groups",
+                 "env",           "HOME=" + folder.path().string()};
+    }
+    for (const std::string& word :
+         {std::string("dbus-run-session"), std::string("--"),
+          std::string("/usr/bin/python3"), reader.string(),
+          std::string(c.dialogProgram), program.string(), c.argument}) {
+      command.push_back(word);
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 240;
+    const ProcessResult run = RunProcess(
+        command.front(), {command.begin() + 1, command.end()}, options);
+    if (!c.writableFolder) ::chmod(folder.path().c_str(), 0700);
+    if (run.exitStatus == 77) GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::size_t marker = run.out.find(std::string("DIALOG\0", 7));
+    ASSERT_NE(marker, std::string::npos) << run.out;
+    std::vector<std::string> fields;
+    for (std::size_t at = marker + 7; at < run.out.size();) {
+      const std::size_t end = run.out.find('\0', at);
+      fields.push_back(run.out.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields.front(), std::to_string(c.expected.exitStatus));
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.end()),
+              c.expected.texts);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 #include "TestSupport.h"
@@ -19,18 +20,180 @@ TEST(Packaging, DesktopEntryIsValid) {
   }
   const ProcessResult check =
       RunProcess("desktop-file-validate",
-                 {(kSource / "packaging/kelvogen.desktop").string()});
+                 {(kSource / "packaging/linux/kelvogen.desktop").string()});
   EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
   EXPECT_EQ(check.out + check.err, "");
 }
 
-TEST(Packaging, DesktopEntryOpensOneStylesheetWithoutATerminal) {
+TEST(Packaging, DesktopEntryOpensStylesheetsWithoutATerminal) {
   const std::string entry =
-      ReadFileBytes(kSource / "packaging/kelvogen.desktop");
-  for (const char* line : {"\nExec=kelvogen %f\n", "\nTerminal=false\n",
+      ReadFileBytes(kSource / "packaging/linux/kelvogen.desktop");
+  for (const char* line : {"\nExec=kelvogen %F\n", "\nTerminal=false\n",
                            "\nMimeType=text/css;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
   }
+}
+
+// The lines of a key file group: "key=value" by key.
+std::map<std::string, std::string> KeyFileGroup(const std::string& text,
+                                                const std::string& group) {
+  std::map<std::string, std::string> keys;
+  std::size_t at = text.find("[" + group + "]\n");
+  if (at == std::string::npos) return keys;
+  at = text.find('\n', at) + 1;
+  while (at < text.size() && text[at] != '[') {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return keys;
+}
+
+struct ActionCase {
+  const char* file;
+  const char* group;
+  std::map<std::string, std::string> expected;
+};
+
+// Each file manager's way to the same command: every selected stylesheet
+// as a word of its own, which kelvogen converts one after the other.
+TEST(Packaging, FileManagerActionsConvertTheSelectedStylesheets) {
+  const ActionCase cases[] = {
+      {"packaging/linux/kelvogen.desktop",
+       "Desktop Entry",
+       {{"Exec", "kelvogen %F"},
+        {"MimeType", "text/css;"},
+        {"Icon", "kelvogen"}}},
+      {"packaging/linux/kelvogen-convert.desktop",
+       "Desktop Entry",
+       {{"Type", "Service"},
+        {"MimeType", "text/css;"},
+        {"Actions", "convert;"},
+        {"X-KDE-ServiceTypes", "KonqPopupMenu/Plugin"}}},
+      {"packaging/linux/kelvogen-convert.desktop",
+       "Desktop Action convert",
+       {{"Name", "Convert to kelvo document"},
+        {"Exec", "kelvogen %F"},
+        {"Icon", "kelvogen"}}},
+      // Without Quote, Nemo passes a path with blanks as several words.
+      {"packaging/linux/kelvogen.nemo_action",
+       "Nemo Action",
+       {{"Name", "Convert to kelvo document"},
+        {"Exec", "kelvogen %F"},
+        {"Mimetypes", "text/css;"},
+        {"Selection", "notnone"},
+        {"Quote", "double"},
+        {"Icon-Name", "kelvogen"}}},
+  };
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.group);
+    const std::map<std::string, std::string> keys =
+        KeyFileGroup(ReadFileBytes(kSource / c.file), c.group);
+    for (const auto& [key, value] : c.expected) {
+      EXPECT_EQ(keys.contains(key) ? keys.at(key) : "(none)", value) << key;
+    }
+  }
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> PngSize(const std::string& png) {
+  const auto word = [&](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      value = value * 256 + static_cast<unsigned char>(png[i]);
+    }
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+TEST(Packaging, IconComesInEverySizeItsNameSays) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string png =
+        ReadFileBytes(kSource / ("packaging/icons/kelvogen-" +
+                                 std::to_string(size) + ".png"));
+    EXPECT_EQ(PngSize(png), std::make_pair(size, size));
+  }
+  // The Windows icon: a directory of images, each with its width and height
+  // (0 for 256) in the first two bytes of its entry.
+  const std::string ico =
+      ReadFileBytes(kSource / "packaging/icons/kelvogen.ico");
+  ASSERT_GE(ico.size(), 6u);
+  const int count = static_cast<unsigned char>(ico[4]);
+  std::vector<int> sizes;
+  for (int i = 0; i < count && 6u + 16 * i + 16 <= ico.size(); ++i) {
+    const int width = static_cast<unsigned char>(ico[6 + 16 * i]);
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+}
+
+struct CompletionCase {
+  const char* word;
+  std::vector<std::string> expected;  // sorted
+};
+
+TEST(Packaging, BashCompletesStylesheetsFirstAndTheOptions) {
+  if (!OnPath("bash")) GTEST_SKIP() << "bash is not installed";
+  TemporaryFolder folder;
+  for (const char* name : {"a.css", "B.CSS", "notes.txt", "my site.css"}) {
+    WriteFileBytes(folder.path() / name, "");
+  }
+  fs::create_directory(folder.path() / "styles");
+  const CompletionCase cases[] = {
+      {"", {"B.CSS", "a.css", "my site.css", "styles"}},
+      {"n", {"notes.txt"}},  // no stylesheet: any file
+      {"my", {"my site.css"}},
+      {"--", {"--help", "--no-dialog", "--version"}},
+      {"--no", {"--no-dialog"}},
+  };
+  for (const CompletionCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    const ProcessResult run = RunProcess(
+        "bash",
+        {"--norc", "--noprofile", "-c",
+         "source \"$0\"; COMP_WORDS=(kelvogen \"$1\"); COMP_CWORD=1; "
+         "_kelvogen; printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort",
+         (kSource / "packaging/completions/kelvogen.bash").string(), c.word},
+        options);
+    EXPECT_EQ(run.err, "");
+    std::string expected;
+    for (const std::string& word : c.expected) expected += word + "\n";
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
+struct ShellSyntaxCase {
+  const char* shell;
+  std::vector<std::string> check;
+  const char* file;
+};
+
+TEST(Packaging, OtherShellsReadTheirCompletions) {
+  const ShellSyntaxCase cases[] = {
+      {"zsh", {"-n"}, "packaging/completions/_kelvogen"},
+      {"fish", {"--no-execute"}, "packaging/completions/kelvogen.fish"},
+  };
+  int checked = 0;
+  for (const ShellSyntaxCase& c : cases) {
+    if (!OnPath(c.shell)) continue;
+    SCOPED_TRACE(c.shell);
+    std::vector<std::string> args = c.check;
+    args.push_back((kSource / c.file).string());
+    const ProcessResult run = RunProcess(c.shell, args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "neither zsh nor fish is installed";
 }
 
 TEST(Packaging, ManualPageRendersWithoutWarnings) {
@@ -46,7 +209,9 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
   }
 }
 
-// What an install puts under its prefix, and nothing else.
+// What an install puts under its prefix, and nothing else. The install
+// writes mimeapps.list, which keeps what opened stylesheets before as their
+// default, and the desktop database's mimeinfo.cache.
 // The CMake package's per-configuration file stands as "-CONFIG".
 const std::vector<std::string> kInstalledFiles = {
     "bin/kelvogen",
@@ -62,10 +227,25 @@ const std::vector<std::string> kInstalledFiles = {
     "lib/libkelvogen.so.1.0.0",
     "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
+    "share/applications/mimeapps.list",
+    "share/applications/mimeinfo.cache",
+    "share/bash-completion/completions/kelvogen",
+    "share/fish/vendor_completions.d/kelvogen.fish",
+    "share/icons/hicolor/128x128/apps/kelvogen.png",
+    "share/icons/hicolor/16x16/apps/kelvogen.png",
+    "share/icons/hicolor/24x24/apps/kelvogen.png",
+    "share/icons/hicolor/256x256/apps/kelvogen.png",
+    "share/icons/hicolor/32x32/apps/kelvogen.png",
+    "share/icons/hicolor/48x48/apps/kelvogen.png",
+    "share/icons/hicolor/64x64/apps/kelvogen.png",
+    "share/icons/hicolor/scalable/apps/kelvogen.svg",
     "share/kelvo/kelvo.dtd",
     "share/kelvo/kelvo_view.html",
     "share/kelvo/kelvo_view.xsl",
+    "share/kio/servicemenus/kelvogen-convert.desktop",
     "share/man/man1/kelvogen.1",
+    "share/nemo/actions/kelvogen.nemo_action",
+    "share/zsh/site-functions/_kelvogen",
 };
 
 const std::regex kPerConfiguration(
@@ -145,6 +325,133 @@ TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
     at = end + 1;
   }
   EXPECT_EQ(listed, files);
+}
+
+// A desktop of its own: applications in a data folder, with the MIME
+// database of the machine, and no user or system choices.
+struct PrivateDesktop {
+  TemporaryFolder root;
+  fs::path Applications() const { return root.path() / "system/applications"; }
+  fs::path Prefix() const { return root.path() / "prefix"; }
+
+  ProcessOptions Options() const {
+    ProcessOptions options;
+    options.timeLimitSeconds = 120;
+    const std::string home = (root.path() / "home").string();
+    options.environment = {
+        "PATH=" + (Prefix() / "bin").string() + ":" +
+            (root.path() / "bin").string() + ":/usr/bin:/bin",
+        "XDG_DATA_DIRS=" + (Prefix() / "share").string() + ":" +
+            (root.path() / "system").string() + ":/usr/share",
+        "XDG_DATA_HOME=" + home,
+        "XDG_CONFIG_HOME=" + home,
+        "HOME=" + home,
+        "XDG_CONFIG_DIRS=" + (root.path() / "none").string(),
+        "XDG_CURRENT_DESKTOP=",
+        "DESTDIR="};
+    return options;
+  }
+
+  // An application that opens files of the types, with a program on PATH,
+  // as a package would install it.
+  void AddApplication(const std::string& id, const std::string& types) {
+    fs::create_directories(Applications());
+    fs::create_directories(root.path() / "bin");
+    WriteFileBytes(Applications() / (id + ".desktop"),
+                   "[Desktop Entry]\nType=Application\nName=" + id +
+                       "\nExec=" + id + " %F\nMimeType=" + types + "\n");
+    WriteFileBytes(root.path() / "bin" / id, "#!/bin/sh\n");
+    fs::permissions(root.path() / "bin" / id, fs::perms::owner_all);
+    RunProcess("update-desktop-database", {Applications().string()});
+  }
+
+  // What gio says about text/css: the default, and whether kelvogen is
+  // among the applications offered.
+  std::pair<std::string, bool> StylesheetApplications() const {
+    const ProcessResult answer =
+        RunProcess("gio", {"mime", "text/css"}, Options());
+    const std::size_t colon = answer.out.find(": ");
+    const std::size_t end = answer.out.find('\n');
+    const std::string first = answer.out.substr(0, end);
+    return {colon < end ? first.substr(colon + 2) : "",
+            answer.out.find("\tkelvogen.desktop\n") != std::string::npos};
+  }
+
+  ProcessResult Install() const {
+    return RunProcess(
+        "cmake",
+        {"--install", KELVOGEN_BUILD_DIR, "--prefix", Prefix().string()},
+        Options());
+  }
+};
+
+struct StylesheetDefaultCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> applications;
+  std::string before;  // mimeapps.list in the install's folder, if any
+  int installs;
+  std::string expectedDefault;
+  std::string expectedList;
+};
+
+TEST(Packaging, InstallOffersKelvogenForStylesheetsWithoutTakingTheDefault) {
+  for (const char* program : {"gio", "update-desktop-database"}) {
+    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  const StylesheetDefaultCase cases[] = {
+      // Debian's editors name text/plain, a parent of text/css, only.
+      {"plain-text editor",
+       {{"editor", "text/plain;"}},
+       "",
+       1,
+       "editor.desktop",
+       "[Default Applications]\ntext/css=editor.desktop;\n"},
+      {"stylesheet editor beside it",
+       {{"editor", "text/plain;"}, {"cssedit", "text/css;"}},
+       "",
+       1,
+       "cssedit.desktop",
+       "[Default Applications]\ntext/css=cssedit.desktop;\n"},
+      {"installed again",
+       {{"editor", "text/plain;"}},
+       "",
+       2,
+       "editor.desktop",
+       "[Default Applications]\ntext/css=editor.desktop;\n"},
+      {"other defaults there already",
+       {{"editor", "text/plain;"}},
+       "[Added Associations]\nimage/png=viewer.desktop;\n\n"
+       "[Default Applications]\ntext/html=browser.desktop;\n",
+       1,
+       "editor.desktop",
+       "[Added Associations]\nimage/png=viewer.desktop;\n\n"
+       "[Default Applications]\ntext/css=editor.desktop;\n"
+       "text/html=browser.desktop;\n"},
+  };
+  for (const StylesheetDefaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDesktop desktop;
+    for (const auto& [id, types] : c.applications) {
+      desktop.AddApplication(id, types);
+    }
+    const fs::path list = desktop.Prefix() / "share/applications/mimeapps.list";
+    if (!c.before.empty()) {
+      fs::create_directories(list.parent_path());
+      WriteFileBytes(list, c.before);
+    }
+    const auto [defaultBefore, offeredBefore] =
+        desktop.StylesheetApplications();
+    EXPECT_FALSE(offeredBefore);
+    for (int i = 0; i < c.installs; ++i) {
+      const ProcessResult install = desktop.Install();
+      ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+    }
+    const auto [defaultAfter, offeredAfter] = desktop.StylesheetApplications();
+    EXPECT_EQ(defaultAfter, c.expectedDefault);
+    EXPECT_EQ(defaultAfter, defaultBefore);
+    EXPECT_TRUE(offeredAfter);
+    EXPECT_EQ(fs::exists(list) ? ReadFileBytes(list) : "", c.expectedList);
+  }
 }
 
 }  // namespace

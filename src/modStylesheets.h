@@ -1,0 +1,41 @@
+// Which stylesheets one run converts, and converting several at once, as a
+// file manager asks when the user selects several files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform.h"
+
+// What the command line asks for.
+struct RunRequest {
+  // The argument text without a leading "--no-dialog" and "--": the one
+  // path, or the option, that a run of one stylesheet takes.
+  std::string argumentText;
+  // More than one only when several stylesheets are to be converted.
+  std::vector<std::string> stylesheets;
+  bool noDialog = false;      // "--no-dialog" led the command line
+  bool optionsEnded = false;  // a "--" came first, or after "--no-dialog"
+};
+
+// Returns the request for an argument text and the same command line split
+// into words. When the whole argument text names an existing file, or any
+// word does not, the argument text is the one path, as for one stylesheet;
+// when there are several words and every one names an existing file, each
+// is a stylesheet. isFile tells whether a path names an existing file.
+RunRequest ReadRunRequest(std::string_view argumentText,
+                          std::vector<std::string> words,
+                          bool (*isFile)(const std::string& path));
+
+// Returns the message of each stylesheet's outcome, in order: read,
+// convert and save each, going on past failures.
+std::vector<Message> ConvertEach(const std::vector<std::string>& stylesheets);
+
+// Returns the one message that tells all outcomes on a desktop: the
+// warnings first, each with its reason, then the confirmations.
+Message OutcomeSummary(const std::vector<Message>& outcomes);
+
+// Converts each stylesheet, shows every outcome and returns the exit
+// status: 0 when every document was saved, else 1.
+int ConvertStylesheets(const std::vector<std::string>& stylesheets);

@@ -1,0 +1,136 @@
+// Which stylesheets a command line names, and the one message that tells
+// the outcomes of several.
+#include "modStylesheets.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The files that exist in the cases below; anything else does not.
+bool ExistsInCase(const std::string& path) {
+  static const std::set<std::string> files{"a.css", "b.css", "file.css",
+                                           "my file.css", "--no-dialog"};
+  return files.contains(path);
+}
+
+struct RequestCase {
+  const char* argumentText;
+  std::vector<std::string> words;
+  std::string expectedArgumentText;
+  std::vector<std::string> expectedStylesheets;
+  bool expectedNoDialog;
+  bool expectedOptionsEnded = false;
+};
+
+TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
+  const RequestCase cases[] = {
+      // One word is always the one path, found or not.
+      {"a.css", {"a.css"}, "a.css", {}, false},
+      {"gone.css", {"gone.css"}, "gone.css", {}, false},
+      // Several words that each name a file are several stylesheets.
+      {"a.css b.css",
+       {"a.css", "b.css"},
+       "a.css b.css",
+       {"a.css", "b.css"},
+       false},
+      // The joined text names a file: that one, though "file.css" exists.
+      {"my file.css", {"my", "file.css"}, "my file.css", {}, false},
+      {"a.css file.css",
+       {"a.css", "file.css"},
+       "a.css file.css",
+       {"a.css", "file.css"},
+       false},
+      // One missing among them: the joined text stays the one path.
+      {"a.css gone.css", {"a.css", "gone.css"}, "a.css gone.css", {}, false},
+      // Words that the platform split differently from the blanks.
+      {"\"my file.css\" a.css",
+       {"my file.css", "a.css"},
+       "\"my file.css\" a.css",
+       {"my file.css", "a.css"},
+       false},
+      // The switch leads; only there is it one.
+      {"--no-dialog a.css", {"--no-dialog", "a.css"}, "a.css", {}, true},
+      {"--no-dialog  a.css b.css",
+       {"--no-dialog", "a.css", "b.css"},
+       "a.css b.css",
+       {"a.css", "b.css"},
+       true},
+      {"--no-dialog", {"--no-dialog"}, "", {}, true},
+      // Windows: the one path after it loses its quotes, as without it.
+      {"--no-dialog \"C:\\my site.css\"",
+       {"--no-dialog", "C:\\my site.css"},
+       "C:\\my site.css",
+       {},
+       true},
+      {"--no-dialogs.css", {"--no-dialogs.css"}, "--no-dialogs.css", {}, false},
+      {"a.css --no-dialog",
+       {"a.css", "--no-dialog"},
+       "a.css --no-dialog",
+       {"a.css", "--no-dialog"},
+       false},
+      {"", {}, "", {}, false},
+      // A first "--", alone or after the switch, ends the options; a
+      // later one, or one that is part of a word, is a path.
+      {"-- -h", {"--", "-h"}, "-h", {}, false, true},
+      {"--", {"--"}, "", {}, false, true},
+      {"-- a.css b.css",
+       {"--", "a.css", "b.css"},
+       "a.css b.css",
+       {"a.css", "b.css"},
+       false,
+       true},
+      {"--no-dialog -- --no-dialog",
+       {"--no-dialog", "--", "--no-dialog"},
+       "--no-dialog",
+       {},
+       true,
+       true},
+      {"-- --no-dialog", {"--", "--no-dialog"}, "--no-dialog", {}, false, true},
+      {"--x.css", {"--x.css"}, "--x.css", {}, false, false},
+      {"a.css -- b.css",
+       {"a.css", "--", "b.css"},
+       "a.css -- b.css",
+       {},
+       false,
+       false},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.argumentText);
+    const RunRequest request =
+        ReadRunRequest(c.argumentText, c.words, ExistsInCase);
+    EXPECT_EQ(request.argumentText, c.expectedArgumentText);
+    EXPECT_EQ(request.stylesheets, c.expectedStylesheets);
+    EXPECT_EQ(request.noDialog, c.expectedNoDialog);
+    EXPECT_EQ(request.optionsEnded, c.expectedOptionsEnded);
+  }
+}
+
+TEST(modStylesheets, SummaryPutsTheWarningsFirst) {
+  const std::vector<Message> outcomes{
+      {"Saved to \"a.xml\"", "kelvogen", MessageIcon::None, ""},
+      {"An error occurred while trying to open file b.css", "Open",
+       MessageIcon::Warning, "No such file or directory"},
+      {"Saved to \"c.xml\"", "kelvogen", MessageIcon::None, ""},
+      {"An error occurred while trying to save file d.xml", "Save",
+       MessageIcon::Warning, ""},
+  };
+  const Message summary = OutcomeSummary(outcomes);
+  EXPECT_EQ(summary.caption, "kelvogen");
+  EXPECT_EQ(summary.icon, MessageIcon::Warning);
+  EXPECT_EQ(summary.text,
+            "An error occurred while trying to open file b.css\n"
+            "(No such file or directory)\n"
+            "\n"
+            "An error occurred while trying to save file d.xml\n"
+            "\n"
+            "Saved to \"a.xml\"\n"
+            "Saved to \"c.xml\"");
+
+  const Message allSaved = OutcomeSummary({outcomes[0], outcomes[2]});
+  EXPECT_EQ(allSaved.icon, MessageIcon::None);
+  EXPECT_EQ(allSaved.text, "Saved to \"a.xml\"\nSaved to \"c.xml\"");
+}
+
+}  // namespace
