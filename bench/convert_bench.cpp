@@ -72,13 +72,16 @@ void Run(benchmark::State& state, const std::string& input,
 }
 
 void ConvertBundle(benchmark::State& state) {
-  Run(state, Bundle(), ConvertStylesheet);
+  Run(state, Bundle(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
 }
 void ConvertNestedComments(benchmark::State& state) {
-  Run(state, NestedComments(), ConvertStylesheet);
+  Run(state, NestedComments(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
 }
 void ConvertClosingUp(benchmark::State& state) {
-  Run(state, ClosingUp(), ConvertStylesheet);
+  Run(state, ClosingUp(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
 }
 void StripCommentsBundle(benchmark::State& state) {
   Run(state, Bundle(), StripComments);

@@ -1,6 +1,7 @@
 // The program's entry: wires the platform to the converter and turns the
 // outcome of a run into the process's exit status.
 #include <string>
+#include <utility>
 
 #include "Platform.h"
 #include "modMain.h"
@@ -31,9 +32,9 @@ int Main(std::string_view argumentText) {
   }
   const std::string outputPath = OutputPath(argumentText, FolderSeparators());
   bool ok = false;
-  const std::string text = ReadTextFile(std::string(argumentText), ok);
+  std::string text = ReadTextFile(std::string(argumentText), ok);
   if (!ok) return kFailed;
-  WriteTextFile(outputPath, ConvertStylesheet(text), ok);
+  WriteTextFile(outputPath, ConvertStylesheet(std::move(text)), ok);
   if (!ok) return kFailed;
   ShowMessage("Saved to \"" + outputPath + "\"", "kelvogen", MessageIcon::None);
   return kSaved;

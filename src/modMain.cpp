@@ -2,11 +2,19 @@
 // braces, and write each rule as a style element of the kelvo document.
 #include "modMain.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "modComments.h"
+#include "modMarking.h"
 #include "modMisc.h"
 #include "modText.h"
 
@@ -41,50 +49,154 @@ constexpr std::array<bool, 256> kXmlAttention = [] {
   return attention;
 }();
 
-// Appends text as XML character data, or as an attribute value in double
-// quotes. Only what would break the document is replaced: markup characters,
-// and characters XML 1.0 cannot carry (which become U+FFFD). Runs of plain
-// characters are appended whole.
-void AppendXmlText(std::string& out, std::string_view text, bool attribute) {
-  std::size_t plain = 0;  // start of the run not yet appended
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!kXmlAttention[c]) continue;
-    std::string_view replacement;
-    std::size_t length = 1;
-    if (c == '&') {
-      replacement = "&amp;";
-    } else if (c == '<') {
-      replacement = "&lt;";
-    } else if (c == '>') {
-      if (i < 2 || text[i - 1] != ']' || text[i - 2] != ']') continue;
-      replacement = "&gt;";
-    } else if (c == '"') {
-      if (!attribute) continue;
-      replacement = "&quot;";
-    } else if (c == 0xEF) {
-      if (text.substr(i + 1, 1) != "\xBF" || i + 2 >= text.size() ||
-          (text[i + 2] != '\xBE' && text[i + 2] != '\xBF')) {
-        continue;
-      }
-      replacement = kReplacementCharacter;  // U+FFFE and U+FFFF
-      length = 3;
-    } else {
-      replacement = kReplacementCharacter;
+// The longest a byte becomes once escaped: a quote is "&quot;".
+constexpr std::size_t kMostEscaped = 6;
+// What the vector loops may write or read beyond the end of their bytes.
+constexpr std::size_t kSlack = 16;
+
+// The document as it is written: bytes up to Used are the document, the
+// rest of the string's size is room for the next line. The room is made a
+// little at a time within the reserved capacity, so that making it (which
+// fills it with zeros) touches memory that is written next anyway.
+struct DocumentBuffer {
+  std::string Text;
+  std::size_t Used = 0;
+};
+
+// Returns where the next line goes, with at least room bytes after it.
+char* MakeRoom(DocumentBuffer& document, std::size_t room) {
+  constexpr std::size_t kStep = 64 << 10;
+  std::string& text = document.Text;
+  if (text.size() - document.Used < room) {
+    std::size_t size = document.Used + room + kStep;
+    if (size > text.capacity()) {
+      // Only a short bound can get here; the string then grows as usual.
+      size = std::max(text.capacity(), document.Used + room);
     }
-    out.append(text, plain, i - plain);
-    out += replacement;
-    plain = i + length;
-    i = plain - 1;
+    text.resize(size);
   }
-  out.append(text, plain);
+  return text.data() + document.Used;
 }
 
-void AppendSelectorLines(std::string& out, std::string_view selectorText) {
-  ForEachPiece(selectorText, ',', [&out](std::string_view selector) {
-    out += kSelectorStart;
-    AppendXmlText(out, TrimSpaces(selector), false);
-    out += kSelectorEnd;
+void Finish(DocumentBuffer& document, const char* end) {
+  document.Used = static_cast<std::size_t>(end - document.Text.data());
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Writes the escape of the attention byte at text[i], or the byte itself
+// where it needs none, and returns the position after what it replaced.
+std::size_t PutEscaped(char*& out, std::string_view text, std::size_t i,
+                       bool attribute) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::string_view replacement;
+  std::size_t length = 1;
+  if (c == '&') {
+    replacement = "&amp;";
+  } else if (c == '<') {
+    replacement = "&lt;";
+  } else if (c == '>') {
+    if (i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
+      replacement = "&gt;";
+    }
+  } else if (c == '"') {
+    if (attribute) replacement = "&quot;";
+  } else if (c == 0xEF) {
+    if (i + 2 < text.size() && text[i + 1] == '\xBF' &&
+        (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+      replacement = kReplacementCharacter;  // U+FFFE and U+FFFF
+      length = 3;
+    }
+  } else {
+    replacement = kReplacementCharacter;
+  }
+  if (replacement.empty()) {
+    *out++ = static_cast<char>(c);
+  } else {
+    out = Put(out, replacement);
+  }
+  return i + length;
+}
+
+char* PutXmlTextScalar(char* out, std::string_view text, bool attribute) {
+  std::size_t plain = 0;  // start of the run not yet written
+  for (std::size_t i = 0; i < text.size();) {
+    if (!kXmlAttention[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
+    out = Put(out, text.substr(plain, i - plain));
+    i = plain = PutEscaped(out, text, i, attribute);
+  }
+  return Put(out, text.substr(plain));
+}
+
+#if defined(__SSE2__)
+// Reads up to kSlack bytes beyond text and writes up to kSlack bytes beyond
+// what it returns.
+char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  // Outside a name a quote needs no look: compare with "&" twice instead.
+  const char quote = attribute ? '"' : '&';
+  const char* const data = text.data();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
+                     _mm_or_si128(same(x, '>'), same(x, quote)));
+    unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    const std::size_t left = text.size() - i;
+    if (left < 16) attention &= (1u << left) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    if (attention == 0) {
+      const std::size_t length = left < 16 ? left : 16;
+      out += length;
+      i += length;
+      continue;
+    }
+    const auto length = static_cast<std::size_t>(std::countr_zero(attention));
+    out += length;
+    i = PutEscaped(out, text, i + length, attribute);
+  }
+  return out;
+}
+#endif
+
+// Writes text as XML character data, or as an attribute value in double
+// quotes. Only what would break the document is replaced: markup characters,
+// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
+// kMostEscaped bytes per byte of text and kSlack more, and text is followed
+// by kSlack readable bytes.
+char* PutXmlText(char* out, std::string_view text, bool attribute,
+                 ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) return PutXmlTextVector(out, text, attribute);
+#else
+  (void)scan;
+#endif
+  return PutXmlTextScalar(out, text, attribute);
+}
+
+void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
+                      ByteScan scan) {
+  ForEachPiece(selectorText, ',', [&](std::string_view selector) {
+    selector = TrimSpaces(selector);
+    char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
+                                       kMostEscaped * selector.size() + kSlack);
+    out = Put(out, kSelectorStart);
+    out = PutXmlText(out, selector, false, scan);
+    Finish(document, Put(out, kSelectorEnd));
   });
 }
 
@@ -92,7 +204,8 @@ bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
 }
 
-void AppendPropertyLine(std::string& out, std::string_view declaration) {
+void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
+                     ByteScan scan) {
   // The pieces of the declaration at ":": the name is the first, the value
   // the second; a value holding a colon is cut off there.
   const std::size_t colon = declaration.find(':');
@@ -106,51 +219,39 @@ void AppendPropertyLine(std::string& out, std::string_view declaration) {
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  out += kPropertyStart;
-  AppendXmlText(out, name, true);
-  out += kPropertyValueStart;
-  AppendXmlText(out, value, false);
-  out += kPropertyEnd;
+  char* out =
+      MakeRoom(document, kPropertyStart.size() + kPropertyValueStart.size() +
+                             kPropertyEnd.size() +
+                             kMostEscaped * declaration.size() + kSlack);
+  out = Put(out, kPropertyStart);
+  out = PutXmlText(out, name, true, scan);
+  out = Put(out, kPropertyValueStart);
+  out = PutXmlText(out, value, false, scan);
+  Finish(document, Put(out, kPropertyEnd));
 }
 
-void AppendPropertyLines(std::string& out, std::string_view declarationText) {
-  ForEachPiece(declarationText, ';', [&out](std::string_view declaration) {
-    AppendPropertyLine(out, declaration);
+void PutPropertyLines(DocumentBuffer& document,
+                      std::string_view declarationText, ByteScan scan) {
+  ForEachPiece(declarationText, ';', [&](std::string_view declaration) {
+    PutPropertyLine(document, declaration, scan);
   });
 }
 
-// The most that one character of a marked text adds to the document beyond
-// itself: a "," or ";" starts a selector or property line, and escaping
-// makes a character longer.
-constexpr std::array<std::uint8_t, 256> kDocumentGrowth = [] {
-  std::array<std::uint8_t, 256> growth{};
-  for (int c = 0; c < 0x20; ++c) growth[c] = 2;  // becomes U+FFFD
-  growth[','] = kSelectorStart.size() + kSelectorEnd.size();
-  growth[';'] =
-      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size();
-  growth['&'] = 4;
-  growth['"'] = 5;
-  growth['<'] = growth['>'] = 3;
-  return growth;
-}();
-
-// An upper bound on the size of the document for a marked text, so that the
-// document is built in one buffer. Pages of the bound that are never written
-// are never touched. Two markers make at most one rule.
-std::size_t DocumentSizeBound(std::string_view marked) {
-  constexpr std::size_t kRuleMarkup = kStyleStart.size() + kStyleEnd.size() +
-                                      kDocumentGrowth[','] +
-                                      kDocumentGrowth[';'];
-  std::size_t size = kDocumentHeader.size() + kDocumentFooter.size();
-  std::size_t markers = 0;
-  for (const char c : marked) {
-    size += 1 + kDocumentGrowth[static_cast<unsigned char>(c)];
-    markers += c == RuleMarker;
-  }
-  return size + markers / 2 * kRuleMarkup;
+void PutText(DocumentBuffer& document, std::string_view text) {
+  Finish(document, Put(MakeRoom(document, text.size()), text));
 }
 
 }  // namespace
+
+std::size_t DocumentSizeBound(const DocumentCounts& counts) {
+  return kDocumentHeader.size() + kDocumentFooter.size() +
+         counts.Rules * (kStyleStart.size() + kStyleEnd.size()) +
+         counts.SelectorLines * (kSelectorStart.size() + kSelectorEnd.size()) +
+         counts.PropertyLines *
+             (kPropertyStart.size() + kPropertyValueStart.size() +
+              kPropertyEnd.size()) +
+         counts.TextBytes;
+}
 
 std::string StripComments(std::string_view text) {
   // One left-to-right pass gives the same text as the removal loop as long
@@ -196,42 +297,63 @@ std::string MarkBraces(std::string text, char marker) {
 }
 
 std::string SelectorsToXml(std::string_view selectorText) {
-  std::string lines;
-  AppendSelectorLines(lines, selectorText);
-  return lines;
+  // The lines are written from a copy that has the slack the writer reads.
+  const std::string padded =
+      std::string(selectorText) + std::string(kSlack, ' ');
+  DocumentBuffer lines;
+  PutSelectorLines(lines,
+                   std::string_view(padded).substr(0, selectorText.size()),
+                   ByteScan::Vector);
+  lines.Text.resize(lines.Used);
+  return std::move(lines.Text);
 }
 
 std::string DeclarationsToXml(std::string_view declarationText) {
-  std::string lines;
-  AppendPropertyLines(lines, declarationText);
-  return lines;
+  const std::string padded =
+      std::string(declarationText) + std::string(kSlack, ' ');
+  DocumentBuffer lines;
+  PutPropertyLines(lines,
+                   std::string_view(padded).substr(0, declarationText.size()),
+                   ByteScan::Vector);
+  lines.Text.resize(lines.Used);
+  return std::move(lines.Text);
 }
 
-std::string ConvertStylesheet(std::string_view text) {
-  const std::string marked = MarkBraces(NormalizeStylesheet(text), RuleMarker);
+std::string ConvertStylesheet(std::string text, ByteScan scan) {
+  std::string commentFree = StripComments(text);
+  // The stylesheet is not needed once its comments are out; freeing it now
+  // keeps it from being held beside the document.
+  std::string().swap(text);
+  MarkedStylesheet marked =
+      MarkCommentFreeStylesheet(std::move(commentFree), scan);
+  const std::size_t markedSize = marked.Text.size();
+  marked.Text.append(kSlack, ' ');  // read by the vector loops, never written
+  const std::string_view markedText =
+      std::string_view(marked.Text).substr(0, markedSize);
 
-  std::string document;
-  document.reserve(DocumentSizeBound(marked));
-  document += kDocumentHeader;
+  DocumentBuffer document;
+  document.Text.reserve(DocumentSizeBound(marked.Counts) + kSlack);
+  PutText(document, kDocumentHeader);
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two
   // pieces after the last complete rule are dropped. Each rule is written as
   // soon as it is known to be complete, so no list of pieces is kept.
   StyleRule rule;
   std::size_t piecesOfRule = 0;
-  ForEachPiece(marked, RuleMarker, [&](std::string_view piece) {
+  ForEachPiece(markedText, RuleMarker, [&](std::string_view piece) {
     if (piecesOfRule == 2) {
-      document += kStyleStart;
-      AppendSelectorLines(document, rule.SelectorText);
-      AppendPropertyLines(document, rule.DeclarationText);
-      document += kStyleEnd;
+      PutText(document, kStyleStart);
+      PutSelectorLines(document, rule.SelectorText, scan);
+      PutPropertyLines(document, rule.DeclarationText, scan);
+      PutText(document, kStyleEnd);
       piecesOfRule = 0;
     }
     (piecesOfRule == 0 ? rule.SelectorText : rule.DeclarationText) = piece;
     ++piecesOfRule;
   });
-  document += kDocumentFooter;
-  return document;
+  PutText(document, kDocumentFooter);
+  document.Text.resize(document.Used);
+  return std::move(document.Text);
 }
 
 std::string OutputPath(std::string_view inputPath,
