@@ -173,6 +173,45 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Position of the first c in text, or npos; reads up to kSlack bytes beyond
+// text. Faster than a library search on the short texts of rules.
+std::size_t FindByteVector(std::string_view text, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
+    if (found != 0) {
+      const std::size_t at = i + std::countr_zero(found);
+      return at < text.size() ? at : std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
+std::size_t FindByte(std::string_view text, char c, ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) return FindByteVector(text, c);
+#endif
+  return text.find(c);
+}
+
+// ForEachPiece for texts followed by kSlack readable bytes.
+template <typename Visit>
+void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
+                    Visit&& visit) {
+  if (text.empty()) return;
+  for (;;) {
+    const std::size_t end = FindByte(text, delimiter, scan);
+    visit(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Writes text as XML character data, or as an attribute value in double
 // quotes. Only what would break the document is replaced: markup characters,
 // and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
@@ -190,7 +229,7 @@ char* PutXmlText(char* out, std::string_view text, bool attribute,
 
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
                       ByteScan scan) {
-  ForEachPiece(selectorText, ',', [&](std::string_view selector) {
+  ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
     selector = TrimSpaces(selector);
     char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
                                        kMostEscaped * selector.size() + kSlack);
@@ -208,12 +247,12 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
                      ByteScan scan) {
   // The pieces of the declaration at ":": the name is the first, the value
   // the second; a value holding a colon is cut off there.
-  const std::size_t colon = declaration.find(':');
+  const std::size_t colon = FindByte(declaration, ':', scan);
   std::string_view name, value;
   if (colon != std::string_view::npos) {
     name = TrimSpaces(declaration.substr(0, colon));
     const std::string_view rest = declaration.substr(colon + 1);
-    value = TrimSpaces(rest.substr(0, rest.find(':')));
+    value = TrimSpaces(rest.substr(0, FindByte(rest, ':', scan)));
   } else if (IsBlank(declaration)) {
     return;  // the gap after a last ";" or between ";;"
   } else {
@@ -232,7 +271,7 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
 
 void PutPropertyLines(DocumentBuffer& document,
                       std::string_view declarationText, ByteScan scan) {
-  ForEachPiece(declarationText, ';', [&](std::string_view declaration) {
+  ForEachPieceOf(declarationText, ';', scan, [&](std::string_view declaration) {
     PutPropertyLine(document, declaration, scan);
   });
 }
@@ -340,7 +379,7 @@ std::string ConvertStylesheet(std::string text, ByteScan scan) {
   // soon as it is known to be complete, so no list of pieces is kept.
   StyleRule rule;
   std::size_t piecesOfRule = 0;
-  ForEachPiece(markedText, RuleMarker, [&](std::string_view piece) {
+  ForEachPieceOf(markedText, RuleMarker, scan, [&](std::string_view piece) {
     if (piecesOfRule == 2) {
       PutText(document, kStyleStart);
       PutSelectorLines(document, rule.SelectorText, scan);

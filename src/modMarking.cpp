@@ -191,6 +191,14 @@ std::size_t MoveRunScalar(Marking& m, std::size_t read, std::size_t end) {
 }
 
 #if defined(__SSE2__)
+// The bits set in mask. These bytes are rare, so clearing one bit at a time
+// is cheaper than a population count without its own instruction.
+std::size_t BitsSet(unsigned mask) {
+  std::size_t bits = 0;
+  for (; mask != 0; mask &= mask - 1) ++bits;
+  return bits;
+}
+
 std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
   const auto same = [](__m128i x, char c) {
     return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
@@ -230,9 +238,9 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
     m.Written += length;
     read += length;
     m.Piece.Bytes += length;
-    m.Piece.Commas += std::popcount(commas & taken);
-    m.Piece.Quotes += std::popcount(quotes & taken);
-    m.Piece.Escaped += std::popcount(escaped & taken);
+    m.Piece.Commas += BitsSet(commas & taken);
+    m.Piece.Quotes += BitsSet(quotes & taken);
+    m.Piece.Escaped += BitsSet(escaped & taken);
     if (stops) return read;
   }
   return MoveRunScalar(m, read, end);
