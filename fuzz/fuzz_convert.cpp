@@ -44,9 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // counts: never below the document, never far above it.
   const std::string marked = MarkBraces(NormalizeStylesheet(css), RuleMarker);
   for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-    const MarkedStylesheet pass =
-        MarkCommentFreeStylesheet(StripComments(css), scan);
-    ExpectSame("MarkCommentFreeStylesheet", pass.Text, marked);
+    const MarkedStylesheet pass = MarkStylesheet(css, scan);
+    ExpectSame("MarkStylesheet", pass.Text, marked);
     const std::size_t bound = DocumentSizeBound(pass.Counts);
     if (bound < document.size() || bound > document.size() + 6 * css.size()) {
       std::fprintf(stderr, "document bound %zu is off for %zu bytes\n", bound,

@@ -83,6 +83,7 @@ void Finish(DocumentBuffer& document, const char* end) {
 }
 
 char* Put(char* out, std::string_view text) {
+  if (text.empty()) return out;  // an empty text may have no data at all
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
@@ -359,12 +360,9 @@ std::string DeclarationsToXml(std::string_view declarationText) {
 }
 
 std::string ConvertStylesheet(std::string text, ByteScan scan) {
-  std::string commentFree = StripComments(text);
-  // The stylesheet is not needed once its comments are out; freeing it now
-  // keeps it from being held beside the document.
-  std::string().swap(text);
-  MarkedStylesheet marked =
-      MarkCommentFreeStylesheet(std::move(commentFree), scan);
+  // The stylesheet's own buffer becomes the marked text, so that no copy of
+  // it is held beside the document.
+  MarkedStylesheet marked = MarkStylesheet(std::move(text), scan);
   const std::size_t markedSize = marked.Text.size();
   marked.Text.append(kSlack, ' ');  // read by the vector loops, never written
   const std::string_view markedText =

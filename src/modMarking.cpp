@@ -1,11 +1,12 @@
-// The normalisation after comment removal and the marking of braces as one
-// pass. Each step is a one-pass replacement that never makes its text
-// longer, so they run as a chain of small filters over the bytes, each
-// holding back at most one byte ("\r" until it is known whether a "\n" pairs
-// with it, ";" until it is known whether a "}" drops it), and the result is
-// written over the text as it is read: the write position never passes the
-// read position. Runs of bytes that no step changes are found and moved in
-// bulk. The same pass counts what the document will hold.
+// Comment removal, the normalisation after it and the marking of braces as
+// one pass, where one left-to-right pass removes the comments. Each step
+// then is a one-pass change that never makes its text longer, so they run
+// as a chain of small filters over the bytes, each holding back at most one
+// byte ("\r" until it is known whether a "\n" follows it, ";" until it is
+// known whether a "}" drops it), and the result is written over the text as
+// it is read: the write position never passes the read position. Runs of
+// bytes that no step changes are found and moved in bulk. The same pass
+// counts what the document will hold.
 #include "modMarking.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "modComments.h"
 #include "modMain.h"
 
 #if defined(__SSE2__)
@@ -25,7 +27,7 @@ namespace {
 
 enum ByteClass : std::uint8_t {
   kPlain,
-  kStop,     // a byte some step may change: "\r", ";", a brace or the marker
+  kStop,     // a byte some step may change: "\r", ";", "/", a brace, the marker
   kComma,    // starts another selector line in a selector text
   kQuote,    // escaped in a property name
   kEscaped,  // escaped everywhere: "&", "<", ">" and controls XML cannot carry
@@ -35,7 +37,8 @@ constexpr std::array<ByteClass, 256> kByteClass = [] {
   std::array<ByteClass, 256> classes{};
   for (int c = 0; c < 0x20; ++c) classes[c] = kEscaped;
   classes['\t'] = classes['\n'] = kPlain;
-  classes['\r'] = classes[';'] = classes['{'] = classes['}'] = kStop;
+  classes['\r'] = classes[';'] = classes['/'] = kStop;
+  classes['{'] = classes['}'] = kStop;
   classes[RuleMarker] = kStop;
   classes[','] = kComma;
   classes['"'] = kQuote;
@@ -76,7 +79,8 @@ DocumentCounts& operator-=(DocumentCounts& a, const DocumentCounts& b) {
 struct Marking {
   char* Data = nullptr;
   std::size_t Written = 0;
-  bool HeldReturn = false;      // a "\r" that a later "\n" may pair with
+  bool HeldPairStart = false;   // a "\r" that the next byte may pair with
+  bool HeldReturn = false;      // a "\r" that a later "\n" may join with
   bool HeldSemicolon = false;   // a ";" that a following "}" drops
   bool InDeclarations = false;  // odd pieces are declaration texts
   std::size_t Pieces = 0;       // pieces ended so far
@@ -176,6 +180,20 @@ void JoinedPairToSemicolon(Marking& m, char c) {
   }
 }
 
+// Every "\r\n" goes, in one pass.
+void RemovePair(Marking& m, char c) {
+  if (m.HeldPairStart) {
+    m.HeldPairStart = false;
+    if (c == '\n') return;
+    JoinedPairToSemicolon(m, '\r');
+  }
+  if (c == '\r') {
+    m.HeldPairStart = true;
+  } else {
+    JoinedPairToSemicolon(m, c);
+  }
+}
+
 // Moves the bytes from read up to the next byte of class kStop, which no
 // step changes while nothing is held, and counts them. Returns where it
 // stopped.
@@ -209,7 +227,7 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
     const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_or_si128(same(x, '\r'), same(x, ';')),
                                   _mm_or_si128(same(x, '{'), same(x, '}'))),
-                     same(x, RuleMarker))));
+                     _mm_or_si128(same(x, RuleMarker), same(x, '/')))));
     // Controls are the bytes up to 0x1F; tab, line feed and carriage return
     // are not escaped.
     const __m128i control = _mm_andnot_si128(
@@ -257,26 +275,50 @@ std::size_t MoveRun(Marking& m, std::size_t read, std::size_t end,
   return MoveRunScalar(m, read, end);
 }
 
+// Whether removing each comment from its "/*" to the first "*/" after it,
+// left to right, removes them as the removal loop does: so it is when no
+// "/*" starts inside a comment or right after one ("*/*"). Then every opener
+// starts a comment of its own, removing a comment joins no new opener (the
+// character after one is never "*"), and a "*/" that a removal joins comes
+// after every comment before it has closed.
+bool CommentsGoInOnePass(std::string_view text) {
+  for (std::size_t open = text.find("/*"); open != std::string_view::npos;) {
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) return true;
+    const std::size_t next = text.find("/*", open + 2);
+    if (next <= close + 1) return false;
+    open = next;
+  }
+  return true;
+}
+
 }  // namespace
 
-MarkedStylesheet MarkCommentFreeStylesheet(std::string commentFree,
-                                           ByteScan scan) {
+MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
+  if (!CommentsGoInOnePass(text)) text = StripCommentsRepeatedly(text);
   Marking m;
-  m.Data = commentFree.data();
-  const std::size_t end = commentFree.size();
+  m.Data = text.data();
+  const std::size_t end = text.size();
   std::size_t read = 0;
   while (read < end) {
-    if (!m.HeldReturn && !m.HeldSemicolon) {
+    if (!m.HeldPairStart && !m.HeldReturn && !m.HeldSemicolon) {
       read = MoveRun(m, read, end, scan);
       if (read == end) break;
     }
     const char c = m.Data[read];
-    if (c == '\r' && read + 1 < end && m.Data[read + 1] == '\n') {
-      read += 2;  // every "\r\n" of the text goes, in one pass
+    if (c == '/' && read + 1 < end && m.Data[read + 1] == '*') {
+      // An unclosed comment runs to the end of the text.
+      const std::size_t close =
+          std::string_view(m.Data, end).find("*/", read + 2);
+      read = close == std::string_view::npos ? end : close + 2;
       continue;
     }
     ++read;
-    JoinedPairToSemicolon(m, c);
+    RemovePair(m, c);
+  }
+  if (m.HeldPairStart) {
+    m.HeldPairStart = false;
+    JoinedPairToSemicolon(m, '\r');
   }
   if (m.HeldReturn) {
     m.HeldReturn = false;
@@ -286,7 +328,7 @@ MarkedStylesheet MarkCommentFreeStylesheet(std::string commentFree,
     m.HeldSemicolon = false;
     Emit(m, ';');
   }
-  commentFree.resize(m.Written);
+  text.resize(m.Written);
 
   // A non-empty text of k pieces makes (k - 1) / 2 rules; the one or two
   // pieces after the last of them are not written.
@@ -298,5 +340,5 @@ MarkedStylesheet MarkCommentFreeStylesheet(std::string commentFree,
     if (m.Pieces - 2 * rules == 2) counts -= m.BeforeLast;
     counts.Rules = rules;
   }
-  return {std::move(commentFree), counts};
+  return {std::move(text), counts};
 }

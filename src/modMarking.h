@@ -1,6 +1,5 @@
 // The text that the converter cuts into rules, made in one pass over the
-// comment-free stylesheet, with the counts that bound the size of its
-// document.
+// stylesheet, with the counts that bound the size of its document.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +26,9 @@ struct MarkedStylesheet {
   DocumentCounts Counts;
 };
 
-// Returns MarkBraces(t, RuleMarker) for the text t that NormalizeStylesheet
-// makes of commentFree after its comment removal ("\r\n" removed, a joined
-// "\r\n" made "; ", ";}" made "}"), made within commentFree's own buffer in
-// one pass. The line counts are exact; TextBytes exceeds the bytes of the
+// Returns MarkBraces(NormalizeStylesheet(text), RuleMarker), made within
+// text's own buffer in one pass where one left-to-right pass removes the
+// comments (else after the general removal), with the counts of its
+// document. The line counts are exact; TextBytes exceeds the bytes of the
 // escaped texts by at most six per byte of the text.
-MarkedStylesheet MarkCommentFreeStylesheet(std::string commentFree,
-                                           ByteScan scan);
+MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan);

@@ -111,8 +111,7 @@ TEST(Differential, OnePassAndBothScansMatchTheLiteralSteps) {
     const std::string expected = reference::ConvertStylesheet(css);
     const std::string marked = MarkBraces(NormalizeStylesheet(css), '|');
     for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-      const MarkedStylesheet pass =
-          MarkCommentFreeStylesheet(StripComments(css), scan);
+      const MarkedStylesheet pass = MarkStylesheet(css, scan);
       const std::string document = ConvertStylesheet(css, scan);
       const std::size_t bound = DocumentSizeBound(pass.Counts);
       if (pass.Text != marked || document != expected ||

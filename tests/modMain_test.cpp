@@ -249,8 +249,7 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
     SCOPED_TRACE(std::string(c.name));
     const std::string document = ConvertStylesheet(c.css);
     for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-      const DocumentCounts counts =
-          MarkCommentFreeStylesheet(StripComments(c.css), scan).Counts;
+      const DocumentCounts counts = MarkStylesheet(c.css, scan).Counts;
       EXPECT_EQ(counts.Rules, CountOf(document, "<style>"));
       EXPECT_EQ(counts.SelectorLines, CountOf(document, "<selector>"));
       EXPECT_EQ(counts.PropertyLines, CountOf(document, "<property "));
@@ -261,10 +260,11 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
   }
 }
 
-// The one pass that ConvertStylesheet makes over the comment-free text does
-// what the literal steps do, on texts long enough for the sixteen-byte loop,
-// with held bytes and stops at every position of a block.
-TEST(MarkCommentFreeStylesheet, SameAsTheLiteralSteps) {
+// The one pass that ConvertStylesheet makes over the stylesheet does what
+// the literal steps do, on texts long enough for the sixteen-byte loop, with
+// held bytes, comments and stops at every position of a block; and on a
+// text whose comments one pass cannot remove.
+TEST(MarkStylesheet, SameAsTheLiteralSteps) {
   const std::string run(37, 'x');
   std::vector<std::string> texts = {
       "",     "a{b:c;}", "\r\r\n\n;}", ";\r\r\n\n}", "\r\r\n\r\n\n",
@@ -272,7 +272,8 @@ TEST(MarkCommentFreeStylesheet, SameAsTheLiteralSteps) {
   };
   for (std::size_t at = 0; at <= run.size(); ++at) {
     for (const std::string_view stop :
-         {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01"}) {
+         {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01",
+          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open"}) {
       texts.push_back(run.substr(0, at) + std::string(stop) + run +
                       std::string(stop) + run.substr(at));
     }
@@ -281,8 +282,7 @@ TEST(MarkCommentFreeStylesheet, SameAsTheLiteralSteps) {
     SCOPED_TRACE(::testing::PrintToString(text));
     const std::string expected = MarkBraces(NormalizeStylesheet(text), '|');
     for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-      EXPECT_EQ(MarkCommentFreeStylesheet(StripComments(text), scan).Text,
-                expected);
+      EXPECT_EQ(MarkStylesheet(text, scan).Text, expected);
       EXPECT_EQ(ConvertStylesheet(text, scan), ConvertStylesheet(text));
     }
   }
