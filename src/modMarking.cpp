@@ -304,6 +304,19 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
     if (!m.HeldPairStart && !m.HeldReturn && !m.HeldSemicolon) {
       read = MoveRun(m, read, end, scan);
       if (read == end) break;
+      // The two commonest stops, taken without holding a byte: a "\r\n",
+      // and a ";" before a byte that no step changes.
+      const char next = read + 1 < end ? m.Data[read + 1] : '\0';
+      if (m.Data[read] == '\r' && next == '\n') {
+        read += 2;
+        continue;
+      }
+      if (m.Data[read] == ';' && read + 1 < end &&
+          kByteClass[static_cast<unsigned char>(next)] != kStop) {
+        Emit(m, ';');
+        ++read;
+        continue;
+      }
     }
     const char c = m.Data[read];
     if (c == '/' && read + 1 < end && m.Data[read + 1] == '*') {
