@@ -53,6 +53,13 @@ constexpr std::array<bool, 256> kXmlAttention = [] {
 constexpr std::size_t kMostEscaped = 6;
 // What the vector loops may write or read beyond the end of their bytes.
 constexpr std::size_t kSlack = 16;
+// Texts up to this long are given room for their longest escape unseen.
+constexpr std::size_t kShortText = 256;
+// How much more room than it takes a line may ask for: the unseen escapes
+// of its name and value, and the slack. The document reserves that beyond
+// its bound, so that the last lines never make it grow.
+constexpr std::size_t kMostRoomUnused =
+    2 * (kMostEscaped - 1) * kShortText + kSlack;
 
 // The document as it is written: bytes up to Used are the document, the
 // rest of the string's size is room for the next line. The room is made a
@@ -228,12 +235,23 @@ char* PutXmlText(char* out, std::string_view text, bool attribute,
   return PutXmlTextScalar(out, text, attribute);
 }
 
+// The most bytes PutXmlText writes for text: kMostEscaped per byte for a
+// text up to kShortText bytes, else counted, so that a huge rule asks for no
+// more room than it takes.
+std::size_t EscapedSizeBound(std::string_view text) {
+  if (text.size() <= kShortText) return kMostEscaped * text.size();
+  std::size_t attention = 0;
+  for (const char c : text)
+    attention += kXmlAttention[static_cast<unsigned char>(c)];
+  return text.size() + (kMostEscaped - 1) * attention;
+}
+
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
                       ByteScan scan) {
   ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
     selector = TrimSpaces(selector);
     char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
-                                       kMostEscaped * selector.size() + kSlack);
+                                       EscapedSizeBound(selector) + kSlack);
     out = Put(out, kSelectorStart);
     out = PutXmlText(out, selector, false, scan);
     Finish(document, Put(out, kSelectorEnd));
@@ -261,8 +279,8 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
   }
   char* out =
       MakeRoom(document, kPropertyStart.size() + kPropertyValueStart.size() +
-                             kPropertyEnd.size() +
-                             kMostEscaped * declaration.size() + kSlack);
+                             kPropertyEnd.size() + EscapedSizeBound(name) +
+                             EscapedSizeBound(value) + kSlack);
   out = Put(out, kPropertyStart);
   out = PutXmlText(out, name, true, scan);
   out = Put(out, kPropertyValueStart);
@@ -369,7 +387,7 @@ std::string ConvertStylesheet(std::string text, ByteScan scan) {
       std::string_view(marked.Text).substr(0, markedSize);
 
   DocumentBuffer document;
-  document.Text.reserve(DocumentSizeBound(marked.Counts) + kSlack);
+  document.Text.reserve(DocumentSizeBound(marked.Counts) + kMostRoomUnused);
   PutText(document, kDocumentHeader);
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two

@@ -227,6 +227,8 @@ struct BoundCase {
 TEST(DocumentSizeBound, CloseToTheDocument) {
   const std::size_t kMany = 1 << 20;
   const std::string many(kMany, ';');
+  std::string rules;
+  for (int i = 0; i < 1000; ++i) rules += "a{}";
   // The bound counts every byte of the texts it keeps, also those that the
   // document leaves out: the colon, trimmed spaces, blank declarations, a
   // cut-off value; and a quote or ">" as if escaped.
@@ -244,6 +246,9 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
       {"joined pair is a semicolon", "a{b:c\r\r\n\nd:e}", 3},
       {"greater-than in a selector", "a > b{c:d}", 5},
       {"pipe as a brace", "a|b:c|d|e|", 1},
+      {"huge value", "a{b:" + std::string(kMany, 'v') + "}", 1},
+      {"huge selector", std::string(kMany, 's') + "{}", 0},
+      {"long last value", rules + "a{b:" + std::string(200, 'v') + "}", 1},
   };
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(std::string(c.name));
@@ -256,6 +261,9 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
       const std::size_t bound = DocumentSizeBound(counts);
       EXPECT_GE(bound, document.size());
       EXPECT_LE(bound, document.size() + c.mostOver);
+      // The document is written within what was reserved for it: it never
+      // grows (which would copy it and hold it twice).
+      EXPECT_LE(document.capacity(), bound + 4096);
     }
   }
 }
