@@ -228,7 +228,12 @@ void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
 char* PutXmlText(char* out, std::string_view text, bool attribute,
                  ByteScan scan) {
 #if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return PutXmlTextVector(out, text, attribute);
+  // Names and values are often a few bytes long: the byte loop does those
+  // faster.
+  constexpr std::size_t kShortest = 8;
+  if (scan == ByteScan::Vector && text.size() >= kShortest) {
+    return PutXmlTextVector(out, text, attribute);
+  }
 #else
   (void)scan;
 #endif

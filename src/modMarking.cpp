@@ -99,8 +99,14 @@ void Count(PieceCounts& piece, ByteClass c) {
   piece.Escaped += c == kEscaped;
 }
 
+// A plain loop: the library's search costs a call per character.
 bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A declaration gives a property line unless it is blank.
@@ -304,16 +310,18 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
     if (!m.HeldPairStart && !m.HeldReturn && !m.HeldSemicolon) {
       read = MoveRun(m, read, end, scan);
       if (read == end) break;
-      // The two commonest stops, taken without holding a byte: a "\r\n",
-      // and a ";" before a byte that no step changes.
+      // The commonest stops, taken without holding a byte: a "\r\n", a
+      // brace, and a ";" before a byte that no step changes.
+      const char c = m.Data[read];
       const char next = read + 1 < end ? m.Data[read + 1] : '\0';
-      if (m.Data[read] == '\r' && next == '\n') {
+      if (c == '\r' && next == '\n') {
         read += 2;
         continue;
       }
-      if (m.Data[read] == ';' && read + 1 < end &&
-          kByteClass[static_cast<unsigned char>(next)] != kStop) {
-        Emit(m, ';');
+      if (c == '{' || c == '}' || c == RuleMarker ||
+          (c == ';' && read + 1 < end &&
+           kByteClass[static_cast<unsigned char>(next)] != kStop)) {
+        Emit(m, c);
         ++read;
         continue;
       }
