@@ -77,7 +77,8 @@ char* MakeRoom(DocumentBuffer& document, std::size_t room) {
   if (text.size() - document.Used < room) {
     std::size_t size = document.Used + room + kStep;
     if (size > text.capacity()) {
-      // Only a short bound can get here; the string then grows as usual.
+      // Beyond the reservation only if the bound fell short: the string
+      // then grows as usual, and the document is still right.
       size = std::max(text.capacity(), document.Used + room);
     }
     text.resize(size);

@@ -24,7 +24,7 @@ std::string ConvertStylesheet(std::string text,
                               ByteScan scan = ByteScan::Vector);
 
 // Returns the most bytes the document of a marked text with these counts can
-// take; ConvertStylesheet reserves that much.
+// take; ConvertStylesheet reserves that and a little more.
 std::size_t DocumentSizeBound(const DocumentCounts& counts);
 
 // Returns text without comments and "\r\n" line breaks, and without a ";"
