@@ -204,6 +204,8 @@ std::size_t FindByteVector(std::string_view text, char c) {
 std::size_t FindByte(std::string_view text, char c, ByteScan scan) {
 #if defined(__SSE2__)
   if (scan == ByteScan::Vector) return FindByteVector(text, c);
+#else
+  (void)scan;
 #endif
   return text.find(c);
 }
