@@ -8,6 +8,7 @@
 #include "modCharset.h"
 #include "modComments.h"
 #include "modMain.h"
+#include "modMarking.h"
 #include "modText.h"
 
 namespace {
@@ -55,13 +56,39 @@ void Run(benchmark::State& state, const std::string& input,
 }
 
 void ConvertBundle(benchmark::State& state) {
-  Run(state, Bundle(), ConvertStylesheet);
+  Run(state, Bundle(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
 }
 void ConvertNestedComments(benchmark::State& state) {
-  Run(state, NestedComments(), ConvertStylesheet);
+  Run(state, NestedComments(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
 }
 void ConvertClosingUp(benchmark::State& state) {
-  Run(state, ClosingUp(), ConvertStylesheet);
+  Run(state, ClosingUp(),
+      [](const std::string& text) { return ConvertStylesheet(text); });
+}
+// The floor that ConvertBundle is measured against: copying the bundle and
+// a text of its document's size, as ConvertStylesheet at least reads the
+// one and writes the other.
+void CopyFloorBundle(benchmark::State& state) {
+  const std::string document = ConvertStylesheet(Bundle());
+  Run(state, Bundle(), [&document](const std::string& text) {
+    std::string input = text;
+    std::string output = document;
+    benchmark::DoNotOptimize(input.data());
+    return output;
+  });
+}
+// Byte by byte instead of sixteen bytes at a time.
+void ConvertBundleScalar(benchmark::State& state) {
+  Run(state, Bundle(), [](const std::string& text) {
+    return ConvertStylesheet(text, ByteScan::Scalar);
+  });
+}
+void MarkBundle(benchmark::State& state) {
+  Run(state, Bundle(), [](const std::string& text) {
+    return MarkStylesheet(text, ByteScan::Vector).Text;
+  });
 }
 void StripCommentsBundle(benchmark::State& state) {
   Run(state, Bundle(), StripComments);
@@ -100,6 +127,9 @@ void DecodeWindows1252(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ConvertBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyFloorBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertBundleScalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarkBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertNestedComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertClosingUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(StripCommentsBundle)->Unit(benchmark::kMillisecond);

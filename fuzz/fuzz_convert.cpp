@@ -9,6 +9,7 @@
 #include "Reference.h"
 #include "modComments.h"
 #include "modMain.h"
+#include "modMarking.h"
 
 namespace {
 
@@ -35,7 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
              StripCommentsRepeatedly(css, 3), stripped);
   ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
              reference::NormalizeStylesheet(css));
-  ExpectSame("ConvertStylesheet", ConvertStylesheet(css),
-             reference::ConvertStylesheet(css));
+  const std::string document = reference::ConvertStylesheet(css);
+  ExpectSame("ConvertStylesheet", ConvertStylesheet(css), document);
+  ExpectSame("ConvertStylesheet byte by byte",
+             ConvertStylesheet(css, ByteScan::Scalar), document);
+  // The one pass over the comment-free text, and the document bound it
+  // counts: never below the document, never far above it.
+  const std::string marked = MarkBraces(NormalizeStylesheet(css), RuleMarker);
+  for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+    const MarkedStylesheet pass = MarkStylesheet(css, scan);
+    ExpectSame("MarkStylesheet", pass.Text, marked);
+    const std::size_t bound = DocumentSizeBound(pass.Counts);
+    if (bound < document.size() || bound > document.size() + 6 * css.size()) {
+      std::fprintf(stderr, "document bound %zu is off for %zu bytes\n", bound,
+                   document.size());
+      std::abort();
+    }
+  }
   return 0;
 }

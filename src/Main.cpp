@@ -2,6 +2,7 @@
 // outcome of a run into the process's exit status.
 #include <new>
 #include <string>
+#include <utility>
 
 #include "Platform.h"
 #include "modMain.h"
@@ -43,11 +44,11 @@ int Main(std::string_view inputPath, bool optionsEnded) {
   const std::string stylesheetPath(inputPath);
   const std::string outputPath = OutputPath(inputPath, FolderSeparators());
   bool ok = false;
-  const std::string text = ReadTextFile(stylesheetPath, ok);
+  std::string text = ReadTextFile(stylesheetPath, ok);
   if (!ok) return kFailed;
   std::string document;
   try {
-    document = ConvertStylesheet(text);
+    document = ConvertStylesheet(std::move(text));
   } catch (const std::bad_alloc&) {
     ShowSaveWarning(outputPath, kNotEnoughMemory);
     return kFailed;

@@ -2,12 +2,19 @@
 // braces, and write each rule as a style element of the kelvo document.
 #include "modMain.h"
 
+#include <algorithm>
 #include <array>
-#include <cassert>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "modComments.h"
+#include "modMarking.h"
 #include "modMisc.h"
 #include "modText.h"
 
@@ -42,50 +49,220 @@ constexpr std::array<bool, 256> kXmlAttention = [] {
   return attention;
 }();
 
-// Appends text as XML character data, or as an attribute value in double
-// quotes. Only what would break the document is replaced: markup characters,
-// and characters XML 1.0 cannot carry (which become U+FFFD). Runs of plain
-// characters are appended whole.
-void AppendXmlText(std::string& out, std::string_view text, bool attribute) {
-  std::size_t plain = 0;  // start of the run not yet appended
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!kXmlAttention[c]) continue;
-    std::string_view replacement;
-    std::size_t length = 1;
-    if (c == '&') {
-      replacement = "&amp;";
-    } else if (c == '<') {
-      replacement = "&lt;";
-    } else if (c == '>') {
-      if (i < 2 || text[i - 1] != ']' || text[i - 2] != ']') continue;
-      replacement = "&gt;";
-    } else if (c == '"') {
-      if (!attribute) continue;
-      replacement = "&quot;";
-    } else if (c == 0xEF) {
-      if (text.substr(i + 1, 1) != "\xBF" || i + 2 >= text.size() ||
-          (text[i + 2] != '\xBE' && text[i + 2] != '\xBF')) {
-        continue;
-      }
-      replacement = kReplacementCharacter;  // U+FFFE and U+FFFF
-      length = 3;
-    } else {
-      replacement = kReplacementCharacter;
+// The longest a byte becomes once escaped: a quote is "&quot;".
+constexpr std::size_t kMostEscaped = 6;
+// What the vector loops may write or read beyond the end of their bytes.
+constexpr std::size_t kSlack = 16;
+// Texts up to this long are given room for their longest escape unseen.
+constexpr std::size_t kShortText = 256;
+// How much more room than it takes a line may ask for: the unseen escapes
+// of its name and value, and the slack. The document reserves that beyond
+// its bound, so that the last lines never make it grow.
+constexpr std::size_t kMostRoomUnused =
+    2 * (kMostEscaped - 1) * kShortText + kSlack;
+
+// The document as it is written: bytes up to Used are the document, the
+// rest of the string's size is room for the next line. The room is made a
+// little at a time within the reserved capacity, so that making it (which
+// fills it with zeros) touches memory that is written next anyway.
+struct DocumentBuffer {
+  std::string Text;
+  std::size_t Used = 0;
+};
+
+// Returns where the next line goes, with at least room bytes after it.
+char* MakeRoom(DocumentBuffer& document, std::size_t room) {
+  constexpr std::size_t kStep = 64 << 10;
+  std::string& text = document.Text;
+  if (text.size() - document.Used < room) {
+    std::size_t size = document.Used + room + kStep;
+    if (size > text.capacity()) {
+      // Beyond the reservation only if the bound fell short: the string
+      // then grows as usual, and the document is still right.
+      size = std::max(text.capacity(), document.Used + room);
     }
-    out.append(text, plain, i - plain);
-    out += replacement;
-    plain = i + length;
-    i = plain - 1;
+    text.resize(size);
   }
-  out.append(text, plain);
+  return text.data() + document.Used;
 }
 
-void AppendSelectorLines(std::string& out, std::string_view selectorText) {
-  ForEachPiece(selectorText, ',', [&out](std::string_view selector) {
-    out += kSelectorStart;
-    AppendXmlText(out, TrimSpaces(selector), false);
-    out += kSelectorEnd;
+void Finish(DocumentBuffer& document, const char* end) {
+  document.Used = static_cast<std::size_t>(end - document.Text.data());
+}
+
+char* Put(char* out, std::string_view text) {
+  if (text.empty()) return out;  // an empty text may have no data at all
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Writes the escape of the attention byte at text[i], or the byte itself
+// where it needs none, and returns the position after what it replaced.
+std::size_t PutEscaped(char*& out, std::string_view text, std::size_t i,
+                       bool attribute) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::string_view replacement;
+  std::size_t length = 1;
+  if (c == '&') {
+    replacement = "&amp;";
+  } else if (c == '<') {
+    replacement = "&lt;";
+  } else if (c == '>') {
+    if (i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
+      replacement = "&gt;";
+    }
+  } else if (c == '"') {
+    if (attribute) replacement = "&quot;";
+  } else if (c == 0xEF) {
+    if (i + 2 < text.size() && text[i + 1] == '\xBF' &&
+        (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+      replacement = kReplacementCharacter;  // U+FFFE and U+FFFF
+      length = 3;
+    }
+  } else {
+    replacement = kReplacementCharacter;
+  }
+  if (replacement.empty()) {
+    *out++ = static_cast<char>(c);
+  } else {
+    out = Put(out, replacement);
+  }
+  return i + length;
+}
+
+char* PutXmlTextScalar(char* out, std::string_view text, bool attribute) {
+  std::size_t plain = 0;  // start of the run not yet written
+  for (std::size_t i = 0; i < text.size();) {
+    if (!kXmlAttention[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
+    out = Put(out, text.substr(plain, i - plain));
+    i = plain = PutEscaped(out, text, i, attribute);
+  }
+  return Put(out, text.substr(plain));
+}
+
+#if defined(__SSE2__)
+// Reads up to kSlack bytes beyond text and writes up to kSlack bytes beyond
+// what it returns.
+char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  // Outside a name a quote needs no look: compare with "&" twice instead.
+  const char quote = attribute ? '"' : '&';
+  const char* const data = text.data();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
+                     _mm_or_si128(same(x, '>'), same(x, quote)));
+    unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    const std::size_t left = text.size() - i;
+    if (left < 16) attention &= (1u << left) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    if (attention == 0) {
+      const std::size_t length = left < 16 ? left : 16;
+      out += length;
+      i += length;
+      continue;
+    }
+    const auto length = static_cast<std::size_t>(std::countr_zero(attention));
+    out += length;
+    i = PutEscaped(out, text, i + length, attribute);
+  }
+  return out;
+}
+#endif
+
+#if defined(__SSE2__)
+// Position of the first c in text, or npos; reads up to kSlack bytes beyond
+// text. Faster than a library search on the short texts of rules.
+std::size_t FindByteVector(std::string_view text, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
+    if (found != 0) {
+      const std::size_t at = i + std::countr_zero(found);
+      return at < text.size() ? at : std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
+std::size_t FindByte(std::string_view text, char c, ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) return FindByteVector(text, c);
+#else
+  (void)scan;
+#endif
+  return text.find(c);
+}
+
+// ForEachPiece for texts followed by kSlack readable bytes.
+template <typename Visit>
+void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
+                    Visit&& visit) {
+  if (text.empty()) return;
+  for (;;) {
+    const std::size_t end = FindByte(text, delimiter, scan);
+    visit(text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// Writes text as XML character data, or as an attribute value in double
+// quotes. Only what would break the document is replaced: markup characters,
+// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
+// kMostEscaped bytes per byte of text and kSlack more, and text is followed
+// by kSlack readable bytes.
+char* PutXmlText(char* out, std::string_view text, bool attribute,
+                 ByteScan scan) {
+#if defined(__SSE2__)
+  // Names and values are often a few bytes long: the byte loop does those
+  // faster.
+  constexpr std::size_t kShortest = 8;
+  if (scan == ByteScan::Vector && text.size() >= kShortest) {
+    return PutXmlTextVector(out, text, attribute);
+  }
+#else
+  (void)scan;
+#endif
+  return PutXmlTextScalar(out, text, attribute);
+}
+
+// The most bytes PutXmlText writes for text: kMostEscaped per byte for a
+// text up to kShortText bytes, else counted, so that a huge rule asks for no
+// more room than it takes.
+std::size_t EscapedSizeBound(std::string_view text) {
+  if (text.size() <= kShortText) return kMostEscaped * text.size();
+  std::size_t attention = 0;
+  for (const char c : text)
+    attention += kXmlAttention[static_cast<unsigned char>(c)];
+  return text.size() + (kMostEscaped - 1) * attention;
+}
+
+void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
+                      ByteScan scan) {
+  ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
+    selector = TrimSpaces(selector);
+    char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
+                                       EscapedSizeBound(selector) + kSlack);
+    out = Put(out, kSelectorStart);
+    out = PutXmlText(out, selector, false, scan);
+    Finish(document, Put(out, kSelectorEnd));
   });
 }
 
@@ -93,85 +270,54 @@ bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
 }
 
-void AppendPropertyLine(std::string& out, std::string_view declaration) {
+void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
+                     ByteScan scan) {
   // The pieces of the declaration at ":": the name is the first, the value
   // the second; a value holding a colon is cut off there.
-  const std::size_t colon = declaration.find(':');
+  const std::size_t colon = FindByte(declaration, ':', scan);
   std::string_view name, value;
   if (colon != std::string_view::npos) {
     name = TrimSpaces(declaration.substr(0, colon));
     const std::string_view rest = declaration.substr(colon + 1);
-    value = TrimSpaces(rest.substr(0, rest.find(':')));
+    value = TrimSpaces(rest.substr(0, FindByte(rest, ':', scan)));
   } else if (IsBlank(declaration)) {
     return;  // the gap after a last ";" or between ";;"
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  out += kPropertyStart;
-  AppendXmlText(out, name, true);
-  out += kPropertyValueStart;
-  AppendXmlText(out, value, false);
-  out += kPropertyEnd;
+  char* out =
+      MakeRoom(document, kPropertyStart.size() + kPropertyValueStart.size() +
+                             kPropertyEnd.size() + EscapedSizeBound(name) +
+                             EscapedSizeBound(value) + kSlack);
+  out = Put(out, kPropertyStart);
+  out = PutXmlText(out, name, true, scan);
+  out = Put(out, kPropertyValueStart);
+  out = PutXmlText(out, value, false, scan);
+  Finish(document, Put(out, kPropertyEnd));
 }
 
-void AppendPropertyLines(std::string& out, std::string_view declarationText) {
-  ForEachPiece(declarationText, ';', [&out](std::string_view declaration) {
-    AppendPropertyLine(out, declaration);
+void PutPropertyLines(DocumentBuffer& document,
+                      std::string_view declarationText, ByteScan scan) {
+  ForEachPieceOf(declarationText, ';', scan, [&](std::string_view declaration) {
+    PutPropertyLine(document, declaration, scan);
   });
 }
 
-// The most that escaping makes one character of a marked text longer.
-constexpr std::array<std::uint8_t, 256> kEscapeGrowth = [] {
-  std::array<std::uint8_t, 256> growth{};
-  for (int c = 0; c < 0x20; ++c) growth[c] = 2;  // becomes U+FFFD
-  growth['&'] = 4;
-  growth['"'] = 5;
-  growth['<'] = growth['>'] = 3;
-  return growth;
-}();
-
-// An upper bound on the size of the document for a marked text, so that the
-// document is built in one buffer. It follows the pieces as the writer does:
-// a selector piece gives a line per selector, a declaration piece a line per
-// declaration that is not blank, and the bytes of a blank declaration are
-// not counted, since they never reach the document. So the bound exceeds
-// the document by at most a few times the text's own size (trimmed blanks,
-// text after a second colon, escaping that is not needed), however many
-// empty declarations the text holds. Pages of the bound that are never
-// written are never touched.
-std::size_t DocumentSizeBound(std::string_view marked) {
-  constexpr std::size_t kSelectorLine =
-      kSelectorStart.size() + kSelectorEnd.size();
-  constexpr std::size_t kPropertyLine =
-      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size();
-  constexpr std::size_t kRuleMarkup =
-      kStyleStart.size() + kStyleEnd.size() + kSelectorLine;
-  std::size_t size = kDocumentHeader.size() + kDocumentFooter.size();
-  bool inDeclarations = false;  // the pieces alternate, selectors first
-  std::size_t declaration = 0;  // bound for the declaration not yet ended
-  bool solid = false;           // whether that declaration is not blank
-  for (const char c : marked) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == RuleMarker || (inDeclarations && c == ';')) {
-      if (solid) size += declaration + kPropertyLine;
-      declaration = 0;
-      solid = false;
-      if (c == RuleMarker) {
-        size += inDeclarations ? kRuleMarkup : 0;
-        inDeclarations = !inDeclarations;
-      }
-    } else if (inDeclarations) {
-      declaration += 1 + kEscapeGrowth[byte];
-      solid = solid || !IsBlank(std::string_view(&c, 1));
-    } else {
-      size += 1 + kEscapeGrowth[byte] + (c == ',' ? kSelectorLine : 0);
-    }
-  }
-  if (solid) size += declaration + kPropertyLine;
-  return size;
+void PutText(DocumentBuffer& document, std::string_view text) {
+  Finish(document, Put(MakeRoom(document, text.size()), text));
 }
 
 }  // namespace
+
+std::size_t DocumentSizeBound(const DocumentCounts& counts) {
+  return kDocumentHeader.size() + kDocumentFooter.size() +
+         counts.Rules * (kStyleStart.size() + kStyleEnd.size()) +
+         counts.SelectorLines * (kSelectorStart.size() + kSelectorEnd.size()) +
+         counts.PropertyLines *
+             (kPropertyStart.size() + kPropertyValueStart.size() +
+              kPropertyEnd.size()) +
+         counts.TextBytes;
+}
 
 std::string StripComments(std::string_view text) {
   // One left-to-right pass gives the same text as the removal loop as long
@@ -217,44 +363,60 @@ std::string MarkBraces(std::string text, char marker) {
 }
 
 std::string SelectorsToXml(std::string_view selectorText) {
-  std::string lines;
-  AppendSelectorLines(lines, selectorText);
-  return lines;
+  // The lines are written from a copy that has the slack the writer reads.
+  const std::string padded =
+      std::string(selectorText) + std::string(kSlack, ' ');
+  DocumentBuffer lines;
+  PutSelectorLines(lines,
+                   std::string_view(padded).substr(0, selectorText.size()),
+                   ByteScan::Vector);
+  lines.Text.resize(lines.Used);
+  return std::move(lines.Text);
 }
 
 std::string DeclarationsToXml(std::string_view declarationText) {
-  std::string lines;
-  AppendPropertyLines(lines, declarationText);
-  return lines;
+  const std::string padded =
+      std::string(declarationText) + std::string(kSlack, ' ');
+  DocumentBuffer lines;
+  PutPropertyLines(lines,
+                   std::string_view(padded).substr(0, declarationText.size()),
+                   ByteScan::Vector);
+  lines.Text.resize(lines.Used);
+  return std::move(lines.Text);
 }
 
-std::string ConvertStylesheet(std::string_view text) {
-  const std::string marked = MarkBraces(NormalizeStylesheet(text), RuleMarker);
+std::string ConvertStylesheet(std::string text, ByteScan scan) {
+  // The stylesheet's own buffer becomes the marked text, so that no copy of
+  // it is held beside the document.
+  MarkedStylesheet marked = MarkStylesheet(std::move(text), scan);
+  const std::size_t markedSize = marked.Text.size();
+  marked.Text.append(kSlack, ' ');  // read by the vector loops, never written
+  const std::string_view markedText =
+      std::string_view(marked.Text).substr(0, markedSize);
 
-  std::string document;
-  const std::size_t bound = DocumentSizeBound(marked);
-  document.reserve(bound);
-  document += kDocumentHeader;
+  DocumentBuffer document;
+  document.Text.reserve(DocumentSizeBound(marked.Counts) + kMostRoomUnused);
+  PutText(document, kDocumentHeader);
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two
   // pieces after the last complete rule are dropped. Each rule is written as
   // soon as it is known to be complete, so no list of pieces is kept.
   StyleRule rule;
   std::size_t piecesOfRule = 0;
-  ForEachPiece(marked, RuleMarker, [&](std::string_view piece) {
+  ForEachPieceOf(markedText, RuleMarker, scan, [&](std::string_view piece) {
     if (piecesOfRule == 2) {
-      document += kStyleStart;
-      AppendSelectorLines(document, rule.SelectorText);
-      AppendPropertyLines(document, rule.DeclarationText);
-      document += kStyleEnd;
+      PutText(document, kStyleStart);
+      PutSelectorLines(document, rule.SelectorText, scan);
+      PutPropertyLines(document, rule.DeclarationText, scan);
+      PutText(document, kStyleEnd);
       piecesOfRule = 0;
     }
     (piecesOfRule == 0 ? rule.SelectorText : rule.DeclarationText) = piece;
     ++piecesOfRule;
   });
-  document += kDocumentFooter;
-  assert(document.size() <= bound && "the size bound holds");
-  return document;
+  PutText(document, kDocumentFooter);
+  document.Text.resize(document.Used);
+  return std::move(document.Text);
 }
 
 std::string OutputPath(std::string_view inputPath,

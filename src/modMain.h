@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "modMarking.h"
+
 // One rule of the stylesheet: the untrimmed text before its "{" (back to the
 // end of the previous rule) and the untrimmed text between its braces.
 struct StyleRule {
@@ -16,8 +18,14 @@ struct StyleRule {
 inline constexpr char RuleMarker = '|';
 
 // Returns the whole document for a stylesheet text, ending in "</kelvo>";
-// the writer adds the final line break. text is UTF-8.
-std::string ConvertStylesheet(std::string_view text);
+// the writer adds the final line break. text is UTF-8. scan only chooses how
+// bytes are looked at; the document is the same.
+std::string ConvertStylesheet(std::string text,
+                              ByteScan scan = ByteScan::Vector);
+
+// Returns the most bytes the document of a marked text with these counts can
+// take; ConvertStylesheet reserves that and a little more.
+std::size_t DocumentSizeBound(const DocumentCounts& counts);
 
 // Returns text without comments and "\r\n" line breaks, and without a ";"
 // directly before a "}".

@@ -91,9 +91,13 @@ std::vector<std::string_view> SplitText(std::string_view text, char delimiter) {
 }
 
 std::string_view TrimSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  // Plain loops: the library's search for "not one of these" costs a call
+  // per character, and most texts have a space or none at either end.
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
 }
 
 std::size_t FindText(std::size_t start, std::string_view text,

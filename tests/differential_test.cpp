@@ -11,6 +11,7 @@
 #include "Reference.h"
 #include "modComments.h"
 #include "modMain.h"
+#include "modMarking.h"
 
 namespace {
 
@@ -70,6 +71,48 @@ TEST(Differential, CommentRemovalWithSharedRunsMatchesTheReference) {
                         << "\n  expected "
                         << ::testing::PrintToString(expected);
         }
+      }
+    }
+  }
+}
+
+// The converter's one pass over the comment-free text and its vector loops
+// against the literal steps, on texts whose plain runs are long enough for
+// sixteen bytes at a time and whose markup and line breaks fall anywhere in
+// a block.
+TEST(Differential, OnePassAndBothScansMatchTheLiteralSteps) {
+  constexpr std::string_view kRunTokens[] = {
+      "\r\n",    "\r",
+      "\n",      "{",
+      "}",       ";",
+      ":",       ",",
+      "|",       " ",
+      "\t",      "&",
+      "<",       ">",
+      "]]>",     "\"",
+      "\x01",    "\xEF\xBF\xBE",
+      "/*",      "*/",
+      "aaaaaaa", "bbbbbbbbbbbbbbbbbbb",
+  };
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kRunTokens) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  int mismatches = 0;
+  for (int round = 0; round < 20000 && mismatches < 5; ++round) {
+    std::string css;
+    for (int n = length(random); n > 0; --n) css += kRunTokens[pick(random)];
+    const std::string expected = reference::ConvertStylesheet(css);
+    const std::string marked = MarkBraces(NormalizeStylesheet(css), '|');
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      const MarkedStylesheet pass = MarkStylesheet(css, scan);
+      const std::string document = ConvertStylesheet(css, scan);
+      const std::size_t bound = DocumentSizeBound(pass.Counts);
+      if (pass.Text != marked || document != expected ||
+          bound < document.size() || bound > document.size() + 6 * css.size()) {
+        ++mismatches;
+        ADD_FAILURE() << (scan == ByteScan::Vector ? "vector" : "scalar")
+                      << " scan differs or bound " << bound << " is off for "
+                      << ::testing::PrintToString(css);
       }
     }
   }

@@ -111,6 +111,96 @@ TEST(ConvertStylesheet, NoLimitOnCounts) {
   EXPECT_EQ(count(ConvertStylesheet(late), "<style>"), 1u);
 }
 
+std::size_t CountOf(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+struct BoundCase {
+  std::string_view name;
+  std::string css;
+  std::size_t mostOver;  // bytes the bound may exceed the document by
+};
+
+// The marking counts exactly the lines the document gets, and the bound
+// stays close to the document: a size bound far above it would reserve
+// memory for nothing (once 200 MB of ";" in one rule asked for 7.2 GB).
+TEST(DocumentSizeBound, CloseToTheDocument) {
+  const std::size_t kMany = 1 << 20;
+  const std::string many(kMany, ';');
+  std::string rules;
+  for (int i = 0; i < 1000; ++i) rules += "a{}";
+  // The bound counts every byte of the texts it keeps, also those that the
+  // document leaves out: the colon, trimmed spaces, blank declarations, a
+  // cut-off value; and a quote or ">" as if escaped.
+  const BoundCase cases[] = {
+      {"no rule", "", 0},
+      {"text without braces", "a;b,c;" + many, 0},
+      {"semicolons in one rule", "a{" + many + "}", 0},
+      {"rules then semicolons", "a{b:c}" + many, 1},
+      {"rules then a selector text", "a{b:c}d," + many + "{", 1},
+      {"blank declarations", "a{ ; \t;\r\n;\f ;b:c; }", 11},
+      {"commas in a value", "a,b{font:x, y, z}", 2},
+      {"spaces trimmed", "  a  {  b  :  c  }", 13},
+      {"quotes in a value", "a{b:\"\"}", 11},
+      {"text after a second colon", "a{b:c:dddd}", 6},
+      {"joined pair is a semicolon", "a{b:c\r\r\n\nd:e}", 3},
+      {"greater-than in a selector", "a > b{c:d}", 5},
+      {"pipe as a brace", "a|b:c|d|e|", 1},
+      {"huge value", "a{b:" + std::string(kMany, 'v') + "}", 1},
+      {"huge selector", std::string(kMany, 's') + "{}", 0},
+      {"long last value", rules + "a{b:" + std::string(200, 'v') + "}", 1},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const std::string document = ConvertStylesheet(c.css);
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      const DocumentCounts counts = MarkStylesheet(c.css, scan).Counts;
+      EXPECT_EQ(counts.Rules, CountOf(document, "<style>"));
+      EXPECT_EQ(counts.SelectorLines, CountOf(document, "<selector>"));
+      EXPECT_EQ(counts.PropertyLines, CountOf(document, "<property "));
+      const std::size_t bound = DocumentSizeBound(counts);
+      EXPECT_GE(bound, document.size());
+      EXPECT_LE(bound, document.size() + c.mostOver);
+      // The document is written within what was reserved for it: it never
+      // grows (which would copy it and hold it twice).
+      EXPECT_LE(document.capacity(), bound + 4096);
+    }
+  }
+}
+
+// The one pass that ConvertStylesheet makes over the stylesheet does what
+// the literal steps do, on texts long enough for the sixteen-byte loop, with
+// held bytes, comments and stops at every position of a block; and on a
+// text whose comments one pass cannot remove.
+TEST(MarkStylesheet, SameAsTheLiteralSteps) {
+  const std::string run(37, 'x');
+  std::vector<std::string> texts = {
+      "",     "a{b:c;}", "\r\r\n\n;}", ";\r\r\n\n}", "\r\r\n\r\n\n",
+      "a;\r", "a\r",     "x;",         ";;}}{{||",
+  };
+  for (std::size_t at = 0; at <= run.size(); ++at) {
+    for (const std::string_view stop :
+         {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01",
+          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open"}) {
+      texts.push_back(run.substr(0, at) + std::string(stop) + run +
+                      std::string(stop) + run.substr(at));
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const std::string expected = MarkBraces(NormalizeStylesheet(text), '|');
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      EXPECT_EQ(MarkStylesheet(text, scan).Text, expected);
+      EXPECT_EQ(ConvertStylesheet(text, scan), ConvertStylesheet(text));
+    }
+  }
+}
+
 struct PathCase {
   std::string_view input, onPosix, onWindows;
 };

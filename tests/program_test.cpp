@@ -555,7 +555,7 @@ std::vector<FaultRow> FaultRows() {
        {"s.css", "s.xml"},
        [](const fs::path& folder) {
          EXPECT_EQ(ReadFileBytes(folder / "s.xml"),
-                   ConvertStylesheet(kStylesheet) + "\r\n");
+                   ConvertStylesheet(std::string(kStylesheet)) + "\r\n");
        }},
       // What it prints: a name cannot drive the terminal.
       {"ControlCharactersInTheConfirmation",

@@ -69,7 +69,7 @@ TEST(Vocabulary, DocumentTypeRejectsWhatTheFormatForbids) {
 // Renders the document through the shipped view into HTML.
 std::string RenderView(const TemporaryFolder& folder, std::string_view css) {
   const fs::path document = folder.path() / "doc.xml";
-  WriteFileBytes(document, ConvertStylesheet(css) + "\r\n");
+  WriteFileBytes(document, ConvertStylesheet(std::string(css)) + "\r\n");
   const ProcessResult run = RunProcess(
       "xsltproc", {"--novalid", SharedFilePath("kelvo_view.xsl").string(),
                    document.string()});

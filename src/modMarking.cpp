@@ -1,0 +1,365 @@
+// Comment removal, the normalisation after it and the marking of braces as
+// one pass, where one left-to-right pass removes the comments. Each step
+// then is a one-pass change that never makes its text longer, so they run
+// as a chain of small filters over the bytes, each holding back at most one
+// byte ("\r" until it is known whether a "\n" follows it, ";" until it is
+// known whether a "}" drops it), and the result is written over the text as
+// it is read: the write position never passes the read position. Runs of
+// bytes that no step changes are found and moved in bulk. The same pass
+// counts what the document will hold.
+#include "modMarking.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "modComments.h"
+#include "modMain.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+enum ByteClass : std::uint8_t {
+  kPlain,
+  kStop,     // a byte some step may change: "\r", ";", "/", a brace, the marker
+  kComma,    // starts another selector line in a selector text
+  kQuote,    // escaped in a property name
+  kEscaped,  // escaped everywhere: "&", "<", ">" and controls XML cannot carry
+};
+
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int c = 0; c < 0x20; ++c) classes[c] = kEscaped;
+  classes['\t'] = classes['\n'] = kPlain;
+  classes['\r'] = classes[';'] = classes['/'] = kStop;
+  classes['{'] = classes['}'] = kStop;
+  classes[RuleMarker] = kStop;
+  classes[','] = kComma;
+  classes['"'] = kQuote;
+  classes['&'] = classes['<'] = classes['>'] = kEscaped;
+  return classes;
+}();
+
+// The most an escaped byte grows: "&" becomes "&amp;"; and a quote in a
+// property name, which becomes "&quot;".
+constexpr std::size_t kEscapedGrowth = 4;
+constexpr std::size_t kQuoteGrowth = 5;
+
+// Counts of the piece being read, the text between two markers.
+struct PieceCounts {
+  std::size_t Bytes = 0;
+  std::size_t Commas = 0;
+  std::size_t Quotes = 0;
+  std::size_t Escaped = 0;
+  std::size_t Declarations = 0;  // ended and not blank
+};
+
+DocumentCounts& operator+=(DocumentCounts& a, const DocumentCounts& b) {
+  a.Rules += b.Rules;
+  a.SelectorLines += b.SelectorLines;
+  a.PropertyLines += b.PropertyLines;
+  a.TextBytes += b.TextBytes;
+  return a;
+}
+
+DocumentCounts& operator-=(DocumentCounts& a, const DocumentCounts& b) {
+  a.Rules -= b.Rules;
+  a.SelectorLines -= b.SelectorLines;
+  a.PropertyLines -= b.PropertyLines;
+  a.TextBytes -= b.TextBytes;
+  return a;
+}
+
+struct Marking {
+  char* Data = nullptr;
+  std::size_t Written = 0;
+  bool HeldPairStart = false;   // a "\r" that the next byte may pair with
+  bool HeldReturn = false;      // a "\r" that a later "\n" may join with
+  bool HeldSemicolon = false;   // a ";" that a following "}" drops
+  bool InDeclarations = false;  // odd pieces are declaration texts
+  std::size_t Pieces = 0;       // pieces ended so far
+  std::size_t PieceStart = 0;
+  std::size_t DeclarationStart = 0;
+  PieceCounts Piece;
+  DocumentCounts Total;       // of the pieces ended so far
+  DocumentCounts Last;        // of the last piece ended
+  DocumentCounts BeforeLast;  // of the one before it
+};
+
+void Count(PieceCounts& piece, ByteClass c) {
+  ++piece.Bytes;
+  piece.Commas += c == kComma;
+  piece.Quotes += c == kQuote;
+  piece.Escaped += c == kEscaped;
+}
+
+// A plain loop: the library's search costs a call per character.
+bool IsBlank(std::string_view text) {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A declaration gives a property line unless it is blank.
+void EndDeclaration(Marking& m, std::size_t end) {
+  const std::string_view declaration(m.Data + m.DeclarationStart,
+                                     end - m.DeclarationStart);
+  m.Piece.Declarations += !IsBlank(declaration);
+}
+
+void EndPiece(Marking& m) {
+  DocumentCounts counts;
+  const PieceCounts& p = m.Piece;
+  if (m.InDeclarations) {
+    EndDeclaration(m, m.Written);
+    counts.PropertyLines = p.Declarations;
+    counts.TextBytes =
+        p.Bytes + kEscapedGrowth * p.Escaped + kQuoteGrowth * p.Quotes;
+  } else {
+    // An empty selector text gives no line, else one per comma and one more.
+    counts.SelectorLines = m.Written > m.PieceStart ? p.Commas + 1 : 0;
+    counts.TextBytes = p.Bytes + kEscapedGrowth * p.Escaped;
+  }
+  m.Total += counts;
+  m.BeforeLast = std::exchange(m.Last, counts);
+  ++m.Pieces;
+  m.InDeclarations = !m.InDeclarations;
+  m.Piece = PieceCounts{};
+}
+
+// Writes one byte of the finished text.
+void Emit(Marking& m, char c) {
+  if (c == '{' || c == '}' || c == RuleMarker) {
+    EndPiece(m);
+    m.Data[m.Written++] = RuleMarker;
+    m.PieceStart = m.DeclarationStart = m.Written;
+    return;
+  }
+  m.Data[m.Written++] = c;
+  if (c == ';' && m.InDeclarations) {
+    EndDeclaration(m, m.Written - 1);
+    m.DeclarationStart = m.Written;
+    return;
+  }
+  Count(m.Piece, kByteClass[static_cast<unsigned char>(c)]);
+}
+
+// ";}" becomes "}".
+void DropSemicolonBeforeBrace(Marking& m, char c) {
+  if (m.HeldSemicolon) {
+    m.HeldSemicolon = false;
+    if (c == '}') return Emit(m, c);
+    Emit(m, ';');
+  }
+  if (c == ';') {
+    m.HeldSemicolon = true;
+  } else {
+    Emit(m, c);
+  }
+}
+
+// A "\r\n" that removing the pairs brought together becomes "; ". One pass
+// is enough: "; " cannot form a new pair.
+void JoinedPairToSemicolon(Marking& m, char c) {
+  if (m.HeldReturn) {
+    m.HeldReturn = false;
+    if (c == '\n') {
+      DropSemicolonBeforeBrace(m, ';');
+      DropSemicolonBeforeBrace(m, ' ');
+      return;
+    }
+    DropSemicolonBeforeBrace(m, '\r');
+  }
+  if (c == '\r') {
+    m.HeldReturn = true;
+  } else {
+    DropSemicolonBeforeBrace(m, c);
+  }
+}
+
+// Every "\r\n" goes, in one pass.
+void RemovePair(Marking& m, char c) {
+  if (m.HeldPairStart) {
+    m.HeldPairStart = false;
+    if (c == '\n') return;
+    JoinedPairToSemicolon(m, '\r');
+  }
+  if (c == '\r') {
+    m.HeldPairStart = true;
+  } else {
+    JoinedPairToSemicolon(m, c);
+  }
+}
+
+// Moves the bytes from read up to the next byte of class kStop, which no
+// step changes while nothing is held, and counts them. Returns where it
+// stopped.
+std::size_t MoveRunScalar(Marking& m, std::size_t read, std::size_t end) {
+  for (; read < end; ++read) {
+    const char c = m.Data[read];
+    const ByteClass byteClass = kByteClass[static_cast<unsigned char>(c)];
+    if (byteClass == kStop) break;
+    m.Data[m.Written++] = c;
+    Count(m.Piece, byteClass);
+  }
+  return read;
+}
+
+#if defined(__SSE2__)
+// The bits set in mask. These bytes are rare, so clearing one bit at a time
+// is cheaper than a population count without its own instruction.
+std::size_t BitsSet(unsigned mask) {
+  std::size_t bits = 0;
+  for (; mask != 0; mask &= mask - 1) ++bits;
+  return bits;
+}
+
+std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  while (end - read >= 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.Data + read));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(same(x, '\r'), same(x, ';')),
+                                  _mm_or_si128(same(x, '{'), same(x, '}'))),
+                     _mm_or_si128(same(x, RuleMarker), same(x, '/')))));
+    // Controls are the bytes up to 0x1F; tab, line feed and carriage return
+    // are not escaped.
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(control, same(x, '&')),
+                     _mm_or_si128(same(x, '<'), same(x, '>')))));
+    const unsigned commas =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, ',')));
+    const unsigned quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, '"')));
+    const std::size_t length = stops ? std::countr_zero(stops) : 16;
+    const unsigned taken = stops ? (1u << length) - 1 : 0xFFFFu;
+    // Storing all sixteen bytes overwrites only bytes already read, or
+    // bytes beyond the run that later output overwrites, unless the write
+    // position is less than sixteen behind and the run stops inside.
+    const std::size_t behind = read - m.Written;
+    if (behind != 0) {
+      if (stops == 0 || behind >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + m.Written), x);
+      } else {
+        std::memmove(m.Data + m.Written, m.Data + read, length);
+      }
+    }
+    m.Written += length;
+    read += length;
+    m.Piece.Bytes += length;
+    m.Piece.Commas += BitsSet(commas & taken);
+    m.Piece.Quotes += BitsSet(quotes & taken);
+    m.Piece.Escaped += BitsSet(escaped & taken);
+    if (stops) return read;
+  }
+  return MoveRunScalar(m, read, end);
+}
+#endif
+
+std::size_t MoveRun(Marking& m, std::size_t read, std::size_t end,
+                    ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) return MoveRunVector(m, read, end);
+#else
+  (void)scan;
+#endif
+  return MoveRunScalar(m, read, end);
+}
+
+// Whether removing each comment from its "/*" to the first "*/" after it,
+// left to right, removes them as the removal loop does: so it is when no
+// "/*" starts inside a comment or right after one ("*/*"). Then every opener
+// starts a comment of its own, removing a comment joins no new opener (the
+// character after one is never "*"), and a "*/" that a removal joins comes
+// after every comment before it has closed.
+bool CommentsGoInOnePass(std::string_view text) {
+  for (std::size_t open = text.find("/*"); open != std::string_view::npos;) {
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) return true;
+    const std::size_t next = text.find("/*", open + 2);
+    if (next <= close + 1) return false;
+    open = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
+  if (!CommentsGoInOnePass(text)) text = StripCommentsRepeatedly(text);
+  Marking m;
+  m.Data = text.data();
+  const std::size_t end = text.size();
+  std::size_t read = 0;
+  while (read < end) {
+    if (!m.HeldPairStart && !m.HeldReturn && !m.HeldSemicolon) {
+      read = MoveRun(m, read, end, scan);
+      if (read == end) break;
+      // The commonest stops, taken without holding a byte: a "\r\n", a
+      // brace, and a ";" before a byte that no step changes.
+      const char c = m.Data[read];
+      const char next = read + 1 < end ? m.Data[read + 1] : '\0';
+      if (c == '\r' && next == '\n') {
+        read += 2;
+        continue;
+      }
+      if (c == '{' || c == '}' || c == RuleMarker ||
+          (c == ';' && read + 1 < end &&
+           kByteClass[static_cast<unsigned char>(next)] != kStop)) {
+        Emit(m, c);
+        ++read;
+        continue;
+      }
+    }
+    const char c = m.Data[read];
+    if (c == '/' && read + 1 < end && m.Data[read + 1] == '*') {
+      // An unclosed comment runs to the end of the text.
+      const std::size_t close =
+          std::string_view(m.Data, end).find("*/", read + 2);
+      read = close == std::string_view::npos ? end : close + 2;
+      continue;
+    }
+    ++read;
+    RemovePair(m, c);
+  }
+  if (m.HeldPairStart) {
+    m.HeldPairStart = false;
+    JoinedPairToSemicolon(m, '\r');
+  }
+  if (m.HeldReturn) {
+    m.HeldReturn = false;
+    DropSemicolonBeforeBrace(m, '\r');
+  }
+  if (m.HeldSemicolon) {
+    m.HeldSemicolon = false;
+    Emit(m, ';');
+  }
+  text.resize(m.Written);
+
+  // A non-empty text of k pieces makes (k - 1) / 2 rules; the one or two
+  // pieces after the last of them are not written.
+  if (m.Written > 0) EndPiece(m);
+  DocumentCounts counts = m.Total;
+  if (m.Pieces > 0) {
+    const std::size_t rules = (m.Pieces - 1) / 2;
+    counts -= m.Last;
+    if (m.Pieces - 2 * rules == 2) counts -= m.BeforeLast;
+    counts.Rules = rules;
+  }
+  return {std::move(text), counts};
+}
