@@ -81,8 +81,19 @@ set_tests_properties(NodePackage NodePackageFromItsTarball
   NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
   ENVIRONMENT "${kelvogen_node_environment}")
 
-# The program's own end-to-end tests, run against `npx kelvogen`.
+# The program's own end-to-end tests and its table of faults, run against
+# `npx kelvogen`. The rows under an address-space limit cannot apply to node:
+# node reserves far more address space than any such limit at start (a
+# WebAssembly memory alone reserves 8 GiB and more), so it dies before the
+# command runs; what they check is tested on the converter in NodePackage.
+set(kelvogen_node_not_applicable
+  Program/Fault.EndsSoundly/SparseHugeStylesheet
+  Program/Fault.EndsSoundly/EndlessDevice
+  Program/Fault.EndsSoundly/SemicolonsInOneRule
+  Program/Fault.EndsSoundly/ConversionOutOfMemory)
+list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests
-         COMMAND $<TARGET_FILE:kelvogen_tests> --gtest_filter=Program.*)
+         COMMAND $<TARGET_FILE:kelvogen_tests>
+                 "--gtest_filter=Program.*:Program/Fault.*-${kelvogen_node_not_applicable}")
 set_tests_properties(NodeCommandPassesTheProgramTests PROPERTIES TIMEOUT 600
   ENVIRONMENT "KELVOGEN_PROGRAM_UNDER_TEST=${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js")

@@ -77,6 +77,15 @@ const situations = [
   ['a folder for a stylesheet', ['folder.css'],
     (folder) => fs.mkdirSync(path.join(folder, 'folder.css'))],
   ['a missing folder', ['no/a.css'], () => {}],
+  ['"--" alone', ['--'], () => {}],
+  ['"--" before a name like an option', ['--', '-h'],
+    (folder) => fs.writeFileSync(path.join(folder, '-h'), 'a{b:c}')],
+  ['"--" before a name in two arguments', ['--', 'my', 'site.css'],
+    (folder) => fs.writeFileSync(path.join(folder, 'my site.css'), 'a{b:c}')],
+  ['control characters in the name', ['x\x1b[2J\r\n\t\x7f.css'],
+    (folder) => fs.writeFileSync(path.join(folder, 'x\x1b[2J\r\n\t\x7f.css'), 'a{b:c}')],
+  ['control characters in a missing name', ['\x1b]0;owned\x07.css'], () => {}],
+  ['a device for a stylesheet', ['/dev/null'], () => {}],
   ['a folder where the document goes', ['a.css'], (folder) => {
     fs.writeFileSync(path.join(folder, 'a.css'), 'a{b:c}');
     fs.mkdirSync(path.join(folder, 'a.xml'));
