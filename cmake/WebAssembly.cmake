@@ -82,14 +82,14 @@ set_tests_properties(NodePackage NodePackageFromItsTarball
   ENVIRONMENT "${kelvogen_node_environment}")
 
 # The program's own end-to-end tests and its table of faults, run against
-# `npx kelvogen`. The rows under an address-space limit cannot apply to node:
-# node reserves far more address space than any such limit at start (a
-# WebAssembly memory alone reserves 8 GiB and more), so it dies before the
-# command runs; what they check is tested on the converter in NodePackage.
+# `npx kelvogen`. One row cannot apply to node: under its 512 MiB limit on
+# the address space node itself cannot start (V8 fails to reserve its code
+# range), whatever the command would do. NodePackage checks that a document
+# beyond memory is a RangeError and that the next conversion works. The other
+# rows under a limit apply, since the command then runs node again without
+# the address space it reserves around a WebAssembly memory; like every row
+# under a limit they skip where the tests are built with AddressSanitizer.
 set(kelvogen_node_not_applicable
-  Program/Fault.EndsSoundly/SparseHugeStylesheet
-  Program/Fault.EndsSoundly/EndlessDevice
-  Program/Fault.EndsSoundly/SemicolonsInOneRule
   Program/Fault.EndsSoundly/ConversionOutOfMemory)
 list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests

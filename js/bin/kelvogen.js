@@ -2,7 +2,9 @@
 // The kelvogen program on node: the same naming, messages (and dialogs on a
 // desktop), exit statuses and all-or-nothing save, with the converter built
 // as WebAssembly.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { convert, outputPath } from '../index.js';
 import {
   NOT_ENOUGH_MEMORY, printInformation, reasonOf, showMessage, terminal,
@@ -14,6 +16,30 @@ import { usage } from './usage.js';
 const SAVED = 0;
 const FAILED = 1;
 const NO_ARGUMENT = 2;
+
+// Node guards a WebAssembly memory with many gigabytes of reserved address
+// space, more than a limit such as `ulimit -v` may leave; without that
+// guard the converter needs only the memory it uses.
+const WITHOUT_GUARD = '--disable-wasm-trap-handler';
+
+function canRunWithoutGuard() {
+  return !process.execArgv.includes(WITHOUT_GUARD) &&
+    process.allowedNodeEnvironmentFlags.has(WITHOUT_GUARD);
+}
+
+// Runs this command again in a node without the guard, and ends as it
+// ended. A signal from the terminal reaches both processes.
+function runWithoutGuard() {
+  const script = fileURLToPath(import.meta.url);
+  const run = spawnSync(process.execPath,
+    [...process.execArgv, WITHOUT_GUARD, script, ...process.argv.slice(2)], { stdio: 'inherit' });
+  if (run.error) throw new RangeError(`kelvogen: ${run.error.message}`);
+  if (run.signal) {
+    process.kill(process.pid, run.signal);
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5000);
+  }
+  return run.status ?? FAILED;
+}
 
 function showSaveWarning(lines, target, error) {
   showMessage(lines, 'Save', `An error occurred while trying to save file ${target}`,
@@ -39,7 +65,13 @@ async function main(lines, argumentText) {
     stylesheetPath = stylesheetPath.slice(3);
     if (stylesheetPath === '') return NO_ARGUMENT;
   }
-  const target = outputPath(stylesheetPath);
+  let target;
+  try {
+    target = outputPath(stylesheetPath);
+  } catch (error) {
+    if (error instanceof RangeError && canRunWithoutGuard()) return runWithoutGuard();
+    throw error;
+  }
   let stylesheet;
   try {
     stylesheet = readStylesheet(stylesheetPath);

@@ -117,3 +117,16 @@ for (const [name, args, setUp, environment] of situations) {
     assert.deepEqual(node, native);
   });
 }
+
+// Node reserves more address space around a WebAssembly memory than such a
+// limit leaves; the command then runs node again without that reserve.
+const withoutGuard = process.allowedNodeEnvironmentFlags.has('--disable-wasm-trap-handler');
+test('under a limit on the address space the command still converts',
+  { skip: skip || (!withoutGuard && 'this node cannot run without its WebAssembly guard') }, () => {
+    const result = run('/bin/sh', ['-c', 'ulimit -v 1572864 && exec "$0" "$@"', command, 'a.css'],
+      (folder) => fs.writeFileSync(path.join(folder, 'a.css'), 'a{b:c}'));
+    assert.equal(result.stderr, '');
+    assert.equal(result.stdout, 'kelvogen: Saved to "a.xml"\n');
+    assert.equal(result.status, 0);
+    assert.match(result.files['a.xml'].toString(), /<property name="b">c<\/property>/);
+  });
