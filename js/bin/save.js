@@ -45,6 +45,23 @@ function createTemporary(path) {
   }
 }
 
+// For the paths where a failure has already been met and is what to tell.
+function closeQuietly(fd) {
+  try {
+    fs.closeSync(fd);
+  } catch {
+    // the descriptor is released all the same
+  }
+}
+
+function removeQuietly(path) {
+  try {
+    fs.unlinkSync(path);
+  } catch {
+    // nothing more can be done about it
+  }
+}
+
 function statOrNull(path) {
   try {
     return fs.statSync(path);
@@ -96,13 +113,13 @@ function syncFolder(path) {
   } catch {
     // the document is saved all the same
   } finally {
-    if (fd !== undefined) fs.closeSync(fd);
+    if (fd !== undefined) closeQuietly(fd);
   }
 }
 
-// Lets the signals that arrived meanwhile reach their listeners: node runs
-// them only between tasks, and the save's calls are synchronous, so that
-// they happen in order on this thread.
+// Lets the signals that arrived meanwhile reach their listeners, which node
+// runs only between tasks. The save's own calls stay synchronous, so that
+// they happen in their order on this one thread.
 function signalsLookedAt() {
   return new Promise((resolve) => setImmediate(resolve));
 }
@@ -113,7 +130,7 @@ function signalsLookedAt() {
 function removedOnSignal() {
   const guard = { armed: null, listeners: new Map() };
   const end = (signal) => {
-    if (guard.armed) fs.rmSync(guard.armed, { force: true });
+    if (guard.armed) removeQuietly(guard.armed);
     guard.armed = null;
     release(guard);
     process.kill(process.pid, signal);
@@ -165,8 +182,8 @@ export async function replaceWholeFile(path, parts, stylesheetPath) {
       fs.renameSync(temporary, path);
       guard.armed = null;
     } catch (error) {
-      if (open) fs.closeSync(fd);
-      fs.rmSync(temporary, { force: true });
+      if (open) closeQuietly(fd);
+      removeQuietly(temporary);
       guard.armed = null;
       throw error;
     }
