@@ -81,8 +81,19 @@ set_tests_properties(NodePackage NodePackageFromItsTarball
   NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
   ENVIRONMENT "${kelvogen_node_environment}")
 
-# The program's own end-to-end tests, run against `npx kelvogen`.
+# The program's own end-to-end tests and its table of faults, run against
+# `npx kelvogen`. One row cannot apply to node: under its 512 MiB limit on
+# the address space node itself cannot start (V8 fails to reserve its code
+# range), whatever the command would do. NodePackage checks that a document
+# beyond memory is a RangeError and that the next conversion works. The other
+# rows under a limit apply, since the command then runs node again without
+# the address space it reserves around a WebAssembly memory; like every row
+# under a limit they skip where the tests are built with AddressSanitizer.
+set(kelvogen_node_not_applicable
+  Program/Fault.EndsSoundly/ConversionOutOfMemory)
+list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests
-         COMMAND $<TARGET_FILE:kelvogen_tests> --gtest_filter=Program.*)
+         COMMAND $<TARGET_FILE:kelvogen_tests>
+                 "--gtest_filter=Program.*:Program/Fault.*-${kelvogen_node_not_applicable}")
 set_tests_properties(NodeCommandPassesTheProgramTests PROPERTIES TIMEOUT 600
   ENVIRONMENT "KELVOGEN_PROGRAM_UNDER_TEST=${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js")

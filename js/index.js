@@ -15,20 +15,23 @@ const OUT_OF_MEMORY = 1;
 const LARGEST_INPUT = 2 ** 32 - 1;
 
 // The instance is made synchronously from the compiled module, so that a
-// fresh one can replace an instance whose memory ran out.
+// fresh one can replace an instance whose memory ran out. Null when there is
+// no room for its memory, as under a limit on the address space: the next
+// call tries again.
 function instantiate() {
+  let made = null;
   const instance = {
     // What the runtime would print about an abort becomes the thrown error.
     print() {},
     printErr() {},
     instantiateWasm(imports, receive) {
-      const made = new WebAssembly.Instance(compiled, imports);
+      made = new WebAssembly.Instance(compiled, imports);
       receive(made, compiled);
       return made.exports;
     },
   };
   createKelvogen(instance);
-  return instance;
+  return made ? instance : null;
 }
 
 let kelvogen = instantiate();
@@ -42,6 +45,8 @@ function tooLarge(what) {
 // unknown state is replaced.
 function callWithBytes(call, bytes, what) {
   if (bytes.length > LARGEST_INPUT) throw tooLarge(what);
+  kelvogen ??= instantiate();
+  if (kelvogen === null) throw tooLarge('the converter');
   try {
     const input = kelvogen._malloc(Math.max(bytes.length, 1));
     const result = kelvogen._malloc(8); // the result's address and size

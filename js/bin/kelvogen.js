@@ -3,158 +3,110 @@
 // desktop), exit statuses and all-or-nothing save, with the converter built
 // as WebAssembly.
 import { spawnSync } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
-import tty from 'node:tty';
+import { fileURLToPath } from 'node:url';
 import { convert, outputPath } from '../index.js';
+import {
+  NOT_ENOUGH_MEMORY, printInformation, reasonOf, showMessage, terminal,
+} from './messages.js';
+import { replaceWholeFile } from './save.js';
+import { readStylesheet } from './stylesheet.js';
+import { usage } from './usage.js';
 
 const SAVED = 0;
 const FAILED = 1;
 const NO_ARGUMENT = 2;
 
-const usage =
-  'Usage: kelvogen STYLESHEET\n' +
-  'Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n' +
-  'it: the file name is lower-cased and each ".css" in it becomes ".xml"\n' +
-  '(a name without ".css" gets ".xml" added).\n' +
-  'Exit status: 0 saved, 1 not read or not saved, 2 no stylesheet given.';
+// Node guards a WebAssembly memory with many gigabytes of reserved address
+// space, more than a limit such as `ulimit -v` may leave; without that
+// guard the converter needs only the memory it uses.
+const WITHOUT_GUARD = '--disable-wasm-trap-handler';
 
-// The C library's words for the failures a read or save meets, so that the
-// messages are the native program's; node's own words otherwise.
-const reasons = {
-  EACCES: 'Permission denied',
-  EPERM: 'Operation not permitted',
-  ENOENT: 'No such file or directory',
-  ENOTDIR: 'Not a directory',
-  EISDIR: 'Is a directory',
-  EROFS: 'Read-only file system',
-  ENOSPC: 'No space left on device',
-  EDQUOT: 'Disk quota exceeded',
-  EFBIG: 'File too large',
-  EIO: 'Input/output error',
-  ELOOP: 'Too many levels of symbolic links',
-  ENAMETOOLONG: 'File name too long',
-  EMFILE: 'Too many open files',
-  ENXIO: 'No such device or address',
-  EBUSY: 'Device or resource busy',
-  ETXTBSY: 'Text file busy',
-  EXDEV: 'Invalid cross-device link',
-  EINVAL: 'Invalid argument',
-  EEXIST: 'File exists',
-};
-
-function reasonOf(error) {
-  if (error.code in reasons) return reasons[error.code];
-  const text = error.message.replace(/^[A-Z]+: /, '').replace(/, .*$/, '');
-  return text.charAt(0).toUpperCase() + text.slice(1);
+function canRunWithoutGuard() {
+  return !process.execArgv.includes(WITHOUT_GUARD) &&
+    process.allowedNodeEnvironmentFlags.has(WITHOUT_GUARD);
 }
 
-// Whether a message should also appear as a dialog: nobody can read a
-// terminal line and a desktop is there to show one.
-function dialogWanted() {
-  const terminal = tty.isatty(0) || tty.isatty(1) || tty.isatty(2);
-  const isSet = (name) => Boolean(process.env[name]);
-  return !terminal && (isSet('DISPLAY') || isSet('WAYLAND_DISPLAY'));
-}
-
-// The dialog program's exit status, or -1 when it could not start or was
-// ended by a signal.
-function runAndWait(args) {
-  const run = spawnSync(args[0], args.slice(1), { stdio: 'inherit' });
-  return run.error || run.status === null ? -1 : run.status;
-}
-
-function runZenity(text, caption, warning, clearIcon) {
-  // Without --no-markup zenity reads the text as Pango markup.
-  const args = ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
-    `--text=${text}`, '--no-markup'];
-  if (clearIcon) args.push('--icon-name=');
-  const status = runAndWait(args);
-  if (status === 0 || status === 1 || status === 5) return 'dismissed';
-  return status === 255 ? 'unknown option' : 'failed';
-}
-
-// Shows a dialog with zenity, or kdialog where zenity cannot; the
-// confirmation has no icon where zenity knows how to say so.
-function showDialog(text, caption, warning) {
-  let outcome = runZenity(text, caption, warning, !warning);
-  if (outcome === 'unknown option' && !warning) outcome = runZenity(text, caption, warning, false);
-  if (outcome === 'dismissed') return;
-  runAndWait(['kdialog', '--title', caption, warning ? '--sorry' : '--msgbox', text]);
-}
-
-function showMessage(stream, caption, text, reason) {
-  let lines = `${caption}: ${text}\n`;
-  if (reason) lines += `    (${reason})\n`;
-  fs.writeSync(stream, lines);
-  if (dialogWanted()) showDialog(text, caption, stream === 2);
-}
-
-function writeAll(fd, bytes) {
-  for (let done = 0; done < bytes.length;) {
-    done += fs.writeSync(fd, bytes, done, bytes.length - done);
+// Runs this command again in a node without the guard, and ends as it
+// ended. A signal from the terminal reaches both processes.
+function runWithoutGuard() {
+  const script = fileURLToPath(import.meta.url);
+  const run = spawnSync(process.execPath,
+    [...process.execArgv, WITHOUT_GUARD, script, ...process.argv.slice(2)], { stdio: 'inherit' });
+  if (run.error) throw new RangeError(`kelvogen: ${run.error.message}`);
+  if (run.signal) {
+    process.kill(process.pid, run.signal);
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5000);
   }
+  return run.status ?? FAILED;
 }
 
-// Writes the document to a new file in the same folder, which then takes
-// the place of target; on failure the new file goes and target stays.
-function replaceWholeFile(target, bytes) {
-  const folder = target.includes('/') ? target.slice(0, target.lastIndexOf('/') + 1) : '';
-  let temporary;
-  let fd;
-  for (;;) {
-    const name = crypto.randomBytes(9).toString('base64url').slice(0, 6);
-    temporary = `${folder}.kelvogen-${name}`;
-    try {
-      fd = fs.openSync(temporary, 'wx', 0o666);
-      break;
-    } catch (error) {
-      if (error.code !== 'EEXIST') throw error;
-    }
-  }
-  try {
-    writeAll(fd, bytes);
-    fs.fsyncSync(fd);
-    fs.closeSync(fd);
-    fd = undefined;
-    fs.renameSync(temporary, target);
-  } catch (error) {
-    if (fd !== undefined) fs.closeSync(fd);
-    fs.rmSync(temporary, { force: true });
-    throw error;
-  }
+function showSaveWarning(lines, target, error) {
+  showMessage(lines, 'Save', `An error occurred while trying to save file ${target}`,
+    { warning: true, reason: reasonOf(error) });
 }
 
-function main(argumentText) {
+// One run: read the stylesheet, convert it, save the document beside it.
+async function main(lines, argumentText) {
   if (argumentText === '') return NO_ARGUMENT;
   if (argumentText === '--help' || argumentText === '-h') {
-    fs.writeSync(1, usage + '\n');
+    printInformation(lines, usage);
     return SAVED;
   }
   if (argumentText === '--version') {
     const manifest = new URL('../package.json', import.meta.url);
-    fs.writeSync(1, `kelvogen ${JSON.parse(fs.readFileSync(manifest)).version}\n`);
+    printInformation(lines, `kelvogen ${JSON.parse(fs.readFileSync(manifest)).version}`);
     return SAVED;
   }
-  const target = outputPath(argumentText);
+  // After a first "--" the rest is the path, even one that looks like an
+  // option.
+  let stylesheetPath = argumentText;
+  if (stylesheetPath === '--' || stylesheetPath.startsWith('-- ')) {
+    stylesheetPath = stylesheetPath.slice(3);
+    if (stylesheetPath === '') return NO_ARGUMENT;
+  }
+  let target;
+  try {
+    target = outputPath(stylesheetPath);
+  } catch (error) {
+    if (error instanceof RangeError && canRunWithoutGuard()) return runWithoutGuard();
+    throw error;
+  }
   let stylesheet;
   try {
-    stylesheet = fs.readFileSync(argumentText);
+    stylesheet = readStylesheet(stylesheetPath);
   } catch (error) {
-    showMessage(2, 'Open', `An error occurred while trying to open file ${argumentText}`,
-      reasonOf(error));
+    showMessage(lines, 'Open', `An error occurred while trying to open file ${stylesheetPath}`,
+      { warning: true, reason: reasonOf(error) });
+    return FAILED;
+  }
+  let document;
+  try {
+    document = convert(stylesheet);
+  } catch (error) {
+    showSaveWarning(lines, target, error);
     return FAILED;
   }
   try {
-    replaceWholeFile(target, convert(stylesheet));
+    await replaceWholeFile(target, [document], stylesheetPath);
   } catch (error) {
-    const reason = error instanceof RangeError ? 'Cannot allocate memory' : reasonOf(error);
-    showMessage(2, 'Save', `An error occurred while trying to save file ${target}`, reason);
+    showSaveWarning(lines, target, error);
     return FAILED;
   }
-  showMessage(1, 'kelvogen', `Saved to "${target}"`);
+  showMessage(lines, 'kelvogen', `Saved to "${target}"`);
   return SAVED;
 }
 
-// Joined by single spaces, as the program joins its arguments.
-process.exitCode = main(process.argv.slice(2).join(' '));
+const lines = terminal();
+let status = FAILED;
+try {
+  // Joined by single spaces, as the program joins its arguments.
+  status = await main(lines, process.argv.slice(2).join(' '));
+} catch (error) {
+  // Only where no step has a warning of its own, such as a huge argument.
+  if (!(error instanceof RangeError)) throw error;
+  showMessage(lines, 'kelvogen', NOT_ENOUGH_MEMORY, { warning: true });
+}
+// A confirmation or help text that never reached its reader is a failure,
+// though the document stays saved.
+process.exitCode = lines.outputLost ? FAILED : status;

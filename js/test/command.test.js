@@ -77,6 +77,15 @@ const situations = [
   ['a folder for a stylesheet', ['folder.css'],
     (folder) => fs.mkdirSync(path.join(folder, 'folder.css'))],
   ['a missing folder', ['no/a.css'], () => {}],
+  ['"--" alone', ['--'], () => {}],
+  ['"--" before a name like an option', ['--', '-h'],
+    (folder) => fs.writeFileSync(path.join(folder, '-h'), 'a{b:c}')],
+  ['"--" before a name in two arguments', ['--', 'my', 'site.css'],
+    (folder) => fs.writeFileSync(path.join(folder, 'my site.css'), 'a{b:c}')],
+  ['control characters in the name', ['x\x1b[2J\r\n\t\x7f.css'],
+    (folder) => fs.writeFileSync(path.join(folder, 'x\x1b[2J\r\n\t\x7f.css'), 'a{b:c}')],
+  ['control characters in a missing name', ['\x1b]0;owned\x07.css'], () => {}],
+  ['a device for a stylesheet', ['/dev/null'], () => {}],
   ['a folder where the document goes', ['a.css'], (folder) => {
     fs.writeFileSync(path.join(folder, 'a.css'), 'a{b:c}');
     fs.mkdirSync(path.join(folder, 'a.xml'));
@@ -108,3 +117,16 @@ for (const [name, args, setUp, environment] of situations) {
     assert.deepEqual(node, native);
   });
 }
+
+// Node reserves more address space around a WebAssembly memory than such a
+// limit leaves; the command then runs node again without that reserve.
+const withoutGuard = process.allowedNodeEnvironmentFlags.has('--disable-wasm-trap-handler');
+test('under a limit on the address space the command still converts',
+  { skip: skip || (!withoutGuard && 'this node cannot run without its WebAssembly guard') }, () => {
+    const result = run('/bin/sh', ['-c', 'ulimit -v 1572864 && exec "$0" "$@"', command, 'a.css'],
+      (folder) => fs.writeFileSync(path.join(folder, 'a.css'), 'a{b:c}'));
+    assert.equal(result.stderr, '');
+    assert.equal(result.stdout, 'kelvogen: Saved to "a.xml"\n');
+    assert.equal(result.status, 0);
+    assert.match(result.files['a.xml'].toString(), /<property name="b">c<\/property>/);
+  });

@@ -96,10 +96,11 @@ test('what is not bytes is a TypeError', { skip }, () => {
 });
 
 test('a document beyond memory is a RangeError, and the next one converts', { skip }, () => {
-  // Every ";" may start a property line, and the converter reserves room for
-  // one each: 36 bytes a ";", just short of 4 GiB here, and more than is
-  // left of the 4 GiB a WebAssembly memory can have.
-  const semicolons = new Uint8Array(119_000_000).fill(0x3b);
-  assert.throws(() => kelvogen.convert(semicolons), RangeError);
+  // Each "," of a rule gives a selector line of 27 bytes: 160 million of
+  // them make a document of 4.3 GB, more than the 4 GiB a WebAssembly memory
+  // can have holds at all, whatever room its size bound asks for.
+  const commas = new Uint8Array(160_000_002).fill(0x2c);
+  commas.set([0x7b, 0x7d], commas.length - 2); // "{}"
+  assert.throws(() => kelvogen.convert(commas), RangeError);
   assert.match(kelvogen.convertText('h1 { a: b }'), /<property name="a">b<\/property>/);
 });

@@ -1,0 +1,137 @@
+// What the node command tells its user, as the program does: lines on
+// standard output and standard error, dialogs as well on a desktop without
+// a terminal, and the C library's words for what went wrong.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import tty from 'node:tty';
+
+export const NOT_ENOUGH_MEMORY = 'not enough memory';
+export const NOT_A_REGULAR_FILE = 'not a regular file';
+
+// The C library's words for the failures a read, save or print meets, so
+// that the messages are the native program's; node's own words otherwise.
+const reasons = {
+  EACCES: 'Permission denied',
+  EPERM: 'Operation not permitted',
+  ENOENT: 'No such file or directory',
+  ENOTDIR: 'Not a directory',
+  EISDIR: 'Is a directory',
+  EROFS: 'Read-only file system',
+  ENOSPC: 'No space left on device',
+  EDQUOT: 'Disk quota exceeded',
+  EFBIG: 'File too large',
+  EIO: 'Input/output error',
+  ELOOP: 'Too many levels of symbolic links',
+  ENAMETOOLONG: 'File name too long',
+  EMFILE: 'Too many open files',
+  ENFILE: 'Too many open files in system',
+  ENXIO: 'No such device or address',
+  EBUSY: 'Device or resource busy',
+  ETXTBSY: 'Text file busy',
+  EXDEV: 'Invalid cross-device link',
+  EINVAL: 'Invalid argument',
+  EEXIST: 'File exists',
+  EPIPE: 'Broken pipe',
+  EAGAIN: 'Resource temporarily unavailable',
+  EBADF: 'Bad file descriptor',
+  ENOMEM: 'Cannot allocate memory',
+};
+
+// The reason to show for error: a RangeError is node or the converter
+// running out of room.
+export function reasonOf(error) {
+  if (error instanceof RangeError) return NOT_ENOUGH_MEMORY;
+  if (error.reason) return error.reason;
+  if (error.code in reasons) return reasons[error.code];
+  const text = String(error.message).replace(/^[A-Z]+: /, '').replace(/, .*$/, '');
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+// A failure in kelvogen's own words.
+export function failure(reason) {
+  return Object.assign(new Error(reason), { reason });
+}
+
+// A file name's control characters (C0 and DEL) as "\ooo", so that a name
+// such as "x<ESC>[2J.css" cannot drive the terminal it is printed on.
+export function terminalText(text) {
+  return text.replace(/[\x00-\x1f\x7f]/g,
+    (c) => `\\${c.charCodeAt(0).toString(8).padStart(3, '0')}`);
+}
+
+// Whether a message should also appear as a dialog: nobody can read a
+// terminal line and a desktop is there to show one.
+function dialogWanted() {
+  const terminal = tty.isatty(0) || tty.isatty(1) || tty.isatty(2);
+  const isSet = (name) => Boolean(process.env[name]);
+  return !terminal && (isSet('DISPLAY') || isSet('WAYLAND_DISPLAY'));
+}
+
+// The dialog program's exit status, or -1 when it could not start or was
+// ended by a signal.
+function runAndWait(args) {
+  const run = spawnSync(args[0], args.slice(1), { stdio: 'inherit' });
+  return run.error || run.status === null ? -1 : run.status;
+}
+
+function runZenity(text, caption, warning, clearIcon) {
+  // Without --no-markup zenity reads the text as Pango markup.
+  const args = ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
+    `--text=${text}`, '--no-markup'];
+  if (clearIcon) args.push('--icon-name=');
+  const status = runAndWait(args);
+  if (status === 0 || status === 1 || status === 5) return 'dismissed';
+  return status === 255 ? 'unknown option' : 'failed';
+}
+
+// Shows a dialog with zenity, or kdialog where zenity cannot; the
+// confirmation has no icon where zenity knows how to say so.
+function showDialog(text, caption, warning) {
+  let outcome = runZenity(text, caption, warning, !warning);
+  if (outcome === 'unknown option' && !warning) outcome = runZenity(text, caption, warning, false);
+  if (outcome === 'dismissed') return;
+  runAndWait(['kdialog', '--title', caption, warning ? '--sorry' : '--msgbox', text]);
+}
+
+function writeAll(fd, bytes) {
+  for (let done = 0; done < bytes.length;) {
+    done += fs.writeSync(fd, bytes, done, bytes.length - done);
+  }
+}
+
+// Where the lines go. Standard output remembers whether a line was lost:
+// the loss is told once, on standard error, and makes the run a failure
+// though the document stays saved. Nothing can be told about a lost line
+// on standard error.
+export function terminal() {
+  return { outputLost: false };
+}
+
+function writeLine(lines, fd, line) {
+  try {
+    writeAll(fd, Buffer.from(`${line}\n`));
+  } catch (error) {
+    if (fd !== 1 || lines.outputLost) return;
+    lines.outputLost = true;
+    try {
+      writeAll(2, Buffer.from(
+        `kelvogen: could not write to standard output\n    (${reasonOf(error)})\n`));
+    } catch {
+      // standard error is lost too
+    }
+  }
+}
+
+// Shows text with caption, on standard error when it is a warning, with
+// reason, the system's words for a failure, on a line of its own.
+export function showMessage(lines, caption, text, { warning = false, reason = '' } = {}) {
+  const fd = warning ? 2 : 1;
+  writeLine(lines, fd, `${caption}: ${terminalText(text)}`);
+  if (reason) writeLine(lines, fd, `    (${reason})`);
+  if (dialogWanted()) showDialog(text, caption, warning);
+}
+
+// Prints text for a user who asked for help or the version.
+export function printInformation(lines, text) {
+  writeLine(lines, 1, text);
+}
