@@ -13,7 +13,7 @@ const skip = await missingTool();
 const script = process.env.KELVOGEN_CONVERTER_SCRIPT;
 const noScript = script && fs.existsSync(script)
   ? false
-  : "kelvogen_convert.js was not built (the WebAssembly build needs emscripten and node-acorn)";
+  : "kelvogen_convert.js was not built (the WebAssembly build needs emscripten, node-acorn and KELVOGEN_WASM on)";
 
 // Stylesheets as bytes, each with the name it is chosen under.
 const workedExample = path.resolve(realworld, "../worked_example.css");
