@@ -2,7 +2,12 @@
 # node are here, the build makes the npm package in wasm/npm/ of the build
 # folder (a build of its own with cmake/emscripten.cmake), and CTest runs the
 # package's tests with node's test runner. Without them the tests skip.
-if(NOT BUILD_TESTING)
+# The same build makes kelvogen_convert.js, which the install puts beside the
+# viewer page so that the page converts stylesheets too; without it the page
+# opens documents only. KELVOGEN_WASM_BUILT says whether it is installed.
+option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed" ON)
+set(KELVOGEN_WASM_BUILT OFF)
+if(NOT KELVOGEN_WASM AND NOT BUILD_TESTING)
   return()
 endif()
 
@@ -13,7 +18,9 @@ find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
 set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
     NodePackageInTheBrowser NodePackageFromItsTarball)
 set(kelvogen_wasm_missing "")
-if(NOT KELVOGEN_EMXX OR NOT KELVOGEN_NODE)
+if(NOT KELVOGEN_WASM)
+  set(kelvogen_wasm_missing "KELVOGEN_WASM is OFF")
+elseif(NOT KELVOGEN_EMXX OR NOT KELVOGEN_NODE)
   set(kelvogen_wasm_missing "emscripten (em++) and node are needed")
 else()
   # emscripten's optimiser fails without acorn (Debian's node-acorn).
@@ -25,6 +32,7 @@ else()
   endif()
 endif()
 if(kelvogen_wasm_missing)
+  message(STATUS "The viewer page will not convert stylesheets: ${kelvogen_wasm_missing}")
   foreach(test IN LISTS kelvogen_node_tests)
     add_test(NAME ${test} COMMAND sh -c
              "echo 'skipped: ${kelvogen_wasm_missing}'; exit 77")
@@ -42,6 +50,12 @@ ExternalProject_Add(kelvogen_wasm_build
              -DKELVOGEN_WERROR=${KELVOGEN_WERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
+set(KELVOGEN_WASM_BUILT ON)
+install(FILES ${PROJECT_BINARY_DIR}/wasm/kelvogen_convert.js
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+if(NOT BUILD_TESTING)
+  return()
+endif()
 # The tarball `npm pack` makes, as it would be published.
 set(kelvogen_tarball ${PROJECT_BINARY_DIR}/wasm/kelvogen-${PROJECT_VERSION}.tgz)
 if(KELVOGEN_NPM)

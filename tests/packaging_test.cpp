@@ -248,6 +248,24 @@ const std::vector<std::string> kInstalledFiles = {
     "share/zsh/site-functions/_kelvogen",
 };
 
+// What a build that makes the WebAssembly converter installs besides.
+const std::vector<std::string> kConverterFiles = {
+    "share/kelvo/kelvogen_convert.js",
+};
+
+// The files the build under test installs: kConverterFiles only where it
+// makes the WebAssembly converter.
+std::vector<std::string> ExpectedInstall(std::vector<std::string> files,
+                                         const std::vector<std::string>& more) {
+#ifdef KELVOGEN_INSTALLS_BROWSER_CONVERTER
+  files.insert(files.end(), more.begin(), more.end());
+#else
+  static_cast<void>(more);
+#endif
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 const std::regex kPerConfiguration(
     "^(lib/cmake/kelvogen/kelvogenTargets-)"
     "[a-z]+(\\.cmake)$");
@@ -274,7 +292,8 @@ std::vector<std::string> InstallInto(const fs::path& prefix) {
 
 TEST(Packaging, InstallPutsExactlyTheseFiles) {
   TemporaryFolder prefix;
-  EXPECT_EQ(InstallInto(prefix.path()), kInstalledFiles);
+  EXPECT_EQ(InstallInto(prefix.path()),
+            ExpectedInstall(kInstalledFiles, kConverterFiles));
 }
 
 // Whether path, as a text names it, is an installed file, or an installed
@@ -308,23 +327,33 @@ TEST(Packaging, ManualPageNamesOnlyInstalledPaths) {
   EXPECT_GT(named, 0u) << "the manual page names no installed path";
 }
 
-TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
-  TemporaryFolder prefix;
-  const std::vector<std::string> files = InstallInto(prefix.path());
-  const std::string readme = ReadFileBytes(kSource / "README.md");
-  // The indented block after the sentence that introduces it.
-  const std::string intro = "installs exactly these files";
-  std::size_t at = readme.find(intro);
-  ASSERT_NE(at, std::string::npos) << "README has no list of installed files";
-  at = readme.find("\n\n", at);
-  ASSERT_NE(at, std::string::npos);
+// The lines of the indented block after the sentence that holds intro.
+std::vector<std::string> ListAfter(const std::string& readme,
+                                   const std::string& intro) {
   std::vector<std::string> listed;
+  std::size_t at = readme.find(intro);
+  if (at == std::string::npos) return listed;
+  at = readme.find("\n\n", at);
+  if (at == std::string::npos) return listed;
   for (at += 2; readme.compare(at, 4, "    ") == 0;) {
     const std::size_t end = readme.find('\n', at);
     listed.push_back(readme.substr(at + 4, end - at - 4));
     at = end + 1;
   }
-  EXPECT_EQ(listed, files);
+  return listed;
+}
+
+TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
+  TemporaryFolder prefix;
+  const std::vector<std::string> files = InstallInto(prefix.path());
+  const std::string readme = ReadFileBytes(kSource / "README.md");
+  const std::vector<std::string> always =
+      ListAfter(readme, "installs exactly these files");
+  ASSERT_FALSE(always.empty()) << "README has no list of installed files";
+  const std::vector<std::string> converter =
+      ListAfter(readme, "the WebAssembly converter installs also");
+  EXPECT_EQ(converter, kConverterFiles);
+  EXPECT_EQ(ExpectedInstall(always, converter), files);
 }
 
 // A desktop of its own: applications in a data folder, with the MIME
