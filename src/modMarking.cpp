@@ -101,6 +101,7 @@ void Count(PieceCounts& piece, ByteClass c) {
 
 // A plain loop: the library's search costs a call per character.
 bool IsBlank(std::string_view text) {
+  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
   for (const char c : text) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
       return false;

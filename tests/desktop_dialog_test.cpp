@@ -275,7 +275,7 @@ struct SeveralCase {
   std::string out, err;
   std::vector<std::string> documents;  // the files of the folder afterwards
   std::vector<Call> calls;
-  std::string folderInTheWay = "";  // a folder where a document would go
+  std::string folderInTheWay{};  // a folder where a document would go
 };
 
 // The folder holds A.css, b.css, "my file.css", file.css and the folder
