@@ -44,6 +44,8 @@
 // so that walking the text steps over it at once.
 #include "modComments.h"
 
+#include "modCommentKeys.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -59,132 +61,6 @@
 #include <vector>
 
 namespace {
-
-// Polynomial hashing modulo the Mersenne prime 2^61 - 1. A text's hash is
-// read from its start, so hash(x + y) = hash(x) * base^|y| + hash(y).
-constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
-
-// GCC and Clang, the compilers of every build, have 128-bit integers.
-__extension__ using Wide = unsigned __int128;
-
-constexpr std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
-  const Wide product = static_cast<Wide>(a) * b;
-  const std::uint64_t r = (static_cast<std::uint64_t>(product) & kHashModulus) +
-                          static_cast<std::uint64_t>(product >> 61);
-  return r >= kHashModulus ? r - kHashModulus : r;
-}
-
-constexpr std::uint64_t AddModulo(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t sum = a + b;
-  return sum >= kHashModulus ? sum - kHashModulus : sum;
-}
-
-std::uint64_t SubtractModulo(std::uint64_t a, std::uint64_t b) {
-  return a >= b ? a - b : a + kHashModulus - b;
-}
-
-constexpr std::uint64_t PowerModulo(std::uint64_t base,
-                                    std::uint64_t exponent) {
-  std::uint64_t result = 1;
-  for (; exponent != 0; exponent >>= 1) {
-    if (exponent & 1) result = MultiplyModulo(result, base);
-    base = MultiplyModulo(base, base);
-  }
-  return result;
-}
-
-// The base is drawn for each text, so that no text can be made for
-// different comments to hash alike; the result never depends on it, only
-// the work does.
-struct HashBase {
-  std::uint64_t base;
-  std::uint64_t inverse;  // exists, as the modulus is prime
-};
-
-HashBase DrawHashBase() {
-  std::uint64_t drawn = 0x1F3D5B79A2C4E681u;
-  try {
-    std::random_device device;
-    drawn ^= std::uint64_t{device()} << 32 ^ device();
-  } catch (const std::exception&) {
-    // No source of randomness: the fixed base gives the same result.
-  }
-  const std::uint64_t base = drawn % (kHashModulus - 3) + 2;  // not 0, 1, -1
-  return {base, PowerModulo(base, kHashModulus - 2)};
-}
-
-// base^shift, also for a negative shift.
-std::uint64_t BasePower(const HashBase& hash, std::int64_t shift) {
-  if (shift >= 0) {
-    return PowerModulo(hash.base, static_cast<std::uint64_t>(shift));
-  }
-  return PowerModulo(hash.inverse, static_cast<std::uint64_t>(-shift));
-}
-
-std::uint64_t CharacterWeight(char c) {
-  return static_cast<unsigned char>(c) + std::uint64_t{1};
-}
-
-// A stretch of the text as a hash and a length.
-struct TextKey {
-  std::uint64_t hash = 0;
-  std::size_t length = 0;
-};
-
-bool SameKey(const TextKey& a, const TextKey& b) {
-  return a.length == b.length && a.hash == b.hash;
-}
-
-bool KeyBefore(const TextKey& a, const TextKey& b) {
-  return a.length != b.length ? a.length < b.length : a.hash < b.hash;
-}
-
-TextKey Concatenate(const HashBase& hash, const TextKey& front,
-                    const TextKey& back) {
-  return {
-      AddModulo(MultiplyModulo(
-                    front.hash,
-                    BasePower(hash, static_cast<std::int64_t>(back.length))),
-                back.hash),
-      front.length + back.length};
-}
-
-// What a removal does to the text of an opener before it: the part lost at
-// the end of its comment text is replaced by the part gained.
-struct TextChange {
-  std::uint64_t scale = 1;  // hash' = hash * scale + shift
-  std::uint64_t shift = 0;
-  std::int64_t lengthShift = 0;
-  std::uint64_t unscale = 1;  // the inverse of scale
-};
-
-TextChange ChangeOf(const HashBase& hash, const TextKey& lost,
-                    const TextKey& gained) {
-  const std::int64_t lengthShift = static_cast<std::int64_t>(gained.length) -
-                                   static_cast<std::int64_t>(lost.length);
-  const std::uint64_t scale = BasePower(hash, lengthShift);
-  return {scale, SubtractModulo(gained.hash, MultiplyModulo(lost.hash, scale)),
-          lengthShift, BasePower(hash, -lengthShift)};
-}
-
-// first, then second.
-TextChange Compose(const TextChange& first, const TextChange& second) {
-  return {MultiplyModulo(first.scale, second.scale),
-          AddModulo(MultiplyModulo(first.shift, second.scale), second.shift),
-          first.lengthShift + second.lengthShift,
-          MultiplyModulo(first.unscale, second.unscale)};
-}
-
-TextKey Apply(const TextChange& change, const TextKey& key) {
-  return {AddModulo(MultiplyModulo(key.hash, change.scale), change.shift),
-          static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
-                                   change.lengthShift)};
-}
-
-// The hash that change turns into hash.
-std::uint64_t Unapply(const TextChange& change, std::uint64_t hash) {
-  return MultiplyModulo(SubtractModulo(hash, change.shift), change.unscale);
-}
 
 // Positions and opener numbers are of type Index, 32 bits when the text
 // allows, so that the openers of a long text take little memory.
@@ -219,9 +95,10 @@ struct RunOrder {
     TextKey last[kKeptKeys];  // the last one first
     TextKey first;
   };
-  // The keys of the first length openers of a comment, in text order.
+  // The first length openers of a comment, in text order.
   struct Openers {
     const TextKey* keys;
+    const Index* positions;
     std::size_t length;
   };
   const StrippedText<Index>* text;
@@ -234,6 +111,7 @@ struct RunOrder {
   int Compare(const Entry& run, const Openers& openers) const;
   // The key of the member depth places before the run's last one.
   TextKey KeyAt(const Entry& run, std::size_t depth) const;
+  std::size_t PositionAt(const Entry& run, std::size_t depth) const;
 };
 
 // A multiset, so that every run gets a place of its own even if a hash
@@ -341,7 +219,7 @@ struct StrippedText {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
   static constexpr Index kInRun = kNone - 1;
   std::size_t runSize = kSharedRunSize;
-  HashBase hashBase = DrawHashBase();
+  TextHashing hashing;
 
   std::string text;                    // removed characters only marked
   std::vector<std::uint64_t> removed;  // a bit per character
@@ -354,7 +232,9 @@ struct StrippedText {
   RunSet<Index> runOrder{RunOrder<Index>{this}};
   KeyTable<Index> waitingRuns;   // the first waiting run per key of the last
   KeyTable<Index> orderedEnds;   // how many ordered runs end with each key
-  std::vector<TextKey> ownKeys;  // of the openers of the comment looked for
+  // The openers of the comment looked for.
+  std::vector<TextKey> ownKeys;
+  std::vector<Index> ownPositions;
 
   StrippedText() = default;
   StrippedText(const StrippedText&) = delete;  // runOrder points to it
@@ -417,13 +297,20 @@ struct StrippedText {
 
   // The first removed character at or after at; Size() if there is none.
   std::size_t NextRemoved(std::size_t at) const {
+    return NextRemovedBefore(at, Size());
+  }
+
+  // The first removed character at or after at and before limit; limit if
+  // there is none.
+  std::size_t NextRemovedBefore(std::size_t at, std::size_t limit) const {
     std::size_t word = at >> 6;
+    const std::size_t lastWord = (limit - 1) >> 6;
     std::uint64_t bits = removed[word] & (~std::uint64_t{0} << (at & 63));
     while (bits == 0) {
-      if (++word == removed.size()) return Size();
+      if (++word > lastWord) return limit;
       bits = removed[word];
     }
-    return std::min(Size(), word * 64 + std::countr_zero(bits));
+    return std::min(limit, word * 64 + std::countr_zero(bits));
   }
 
   // Whether a "*/" has its "*" at at.
@@ -437,14 +324,13 @@ struct StrippedText {
   TextKey KeyOfStretch(std::size_t from, std::size_t to) const {
     TextKey key;
     for (std::size_t at = from; at <= to; at = NextKept(at + 1)) {
-      key.hash = AddModulo(MultiplyModulo(key.hash, hashBase.base),
-                           CharacterWeight(text[at]));
+      key.hash = Extend(hashing, key.hash, text[at]);
       ++key.length;
     }
     return key;
   }
 
-  static TextKey SlashKey() { return {CharacterWeight('/'), 1}; }
+  TextKey SlashKey() const { return {Weight(hashing, '/'), 1}; }
 
   bool InRun(Index opener) const { return openers[opener].keyNext == kInRun; }
 
@@ -461,7 +347,7 @@ struct StrippedText {
     // takes off, so it is kept modulo the range of Index.
     const TextChange& change = runs[o.keyPrevious].change;
     return {
-        Apply(change, key).hash,
+        Apply(hashing, change, key).hash,
         static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
   }
 
@@ -488,7 +374,7 @@ struct StrippedText {
       const TextKey gap = position > from
                               ? KeyOfStretch(from, PreviousKept(position - 1))
                               : TextKey{};
-      return Concatenate(hashBase, gap, KeyOf(next));
+      return Concatenate(hashing, gap, KeyOf(next));
     }
     return KeyOfStretch(from, NextKept(closer + 1));
   }
@@ -639,11 +525,17 @@ struct StrippedText {
 
   // Whether the comment texts from positions a and b are the same for
   // length characters.
+  // length characters, where a and b are in the text. Compared a kept
+  // stretch at a time, as the texts compared are often long and mostly kept.
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
-    for (; length > 0; --length) {
-      if (text[a] != text[b]) return false;
-      a = NextKept(a + 1);
-      b = NextKept(b + 1);
+    while (length > 0) {
+      const std::size_t step =
+          std::min(NextRemovedBefore(a, a + length) - a,
+                   NextRemovedBefore(b, b + length) - b);
+      if (std::memcmp(&text[a], &text[b], step) != 0) return false;
+      length -= step;
+      a = NextKept(a + step);
+      b = NextKept(b + step);
     }
     return true;
   }
@@ -667,14 +559,17 @@ struct StrippedText {
     // back to the first, and the member with the first one's key is the
     // copy.
     ownKeys.clear();
+    ownPositions.clear();
     const std::size_t closer = CloserOf(opener);
     for (Index inner = opener; inner != kNone && CloserOf(inner) == closer;
          inner = openers[inner].next) {
       ownKeys.push_back(KeyOf(inner));
+      ownPositions.push_back(openers[inner].position);
     }
     for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
       if (!OrderRunsEnding(ownKeys[length - 1])) continue;
-      const typename RunOrder<Index>::Openers ends{ownKeys.data(), length};
+      const typename RunOrder<Index>::Openers ends{ownKeys.data(),
+                                                  ownPositions.data(), length};
       // Stepping while runs are equivalent, rather than to the end of an
       // equal range, stays in the set whatever a hash collision does to the
       // order.
@@ -807,7 +702,7 @@ struct StrippedText {
       const std::size_t closer = FirstCloserFrom(from, nextFrom);
       TextKey key;
       if (closer != kNone) {
-        key = Apply(ChangeOf(hashBase, lostBy(openers[o].closer),
+        key = Apply(hashing, ChangeOf(hashing, lostBy(openers[o].closer),
                              KeyUpTo(after, closer, nextFrom)),
                     KeyOf(o));
       }
@@ -849,14 +744,14 @@ struct StrippedText {
         }
         UnindexRun(number);
         run.change =
-            Compose(run.change, ChangeOf(hashBase, lostBy(run.closer), gained));
+            Compose(hashing, run.change, ChangeOf(hashing, lostBy(run.closer), gained));
         run.closer = closer;
         gathered = gathered == kNone ? number : JoinRuns(number, gathered);
         continue;
       }
       // The openers from o back that share its closer.
       const std::size_t shared = openers[o].closer;
-      const TextChange change = ChangeOf(hashBase, lostBy(shared), gained);
+      const TextChange change = ChangeOf(hashing, lostBy(shared), gained);
       std::size_t count = 0;
       Index front = o;
       for (Index m = o; m != kNone && !InRun(m) && openers[m].closer == shared;
@@ -868,14 +763,14 @@ struct StrippedText {
       if (closer == kNone || (gathered == kNone && count < runSize)) {
         for (Index m = o; m != stop; m = openers[m].previous) {
           Rekey(m, closer,
-                closer == kNone ? TextKey{} : Apply(change, KeyOf(m)));
+                closer == kNone ? TextKey{} : Apply(hashing, change, KeyOf(m)));
         }
       } else {
         if (gathered == kNone) {
           gathered = NewRun(closer);
         }
         for (Index m = o; m != stop; m = openers[m].previous) {
-          const TextKey key = Apply(change, KeyOf(m));
+          const TextKey key = Apply(hashing, change, KeyOf(m));
           Unlink(m);
           PutFirst(gathered, m, key);
         }
@@ -896,7 +791,7 @@ struct StrippedText {
   void PutFirst(Index number, Index opener, const TextKey& key) {
     SharedRun<Index>& run = runs[number];
     Opener<Index>& o = openers[opener];
-    o.hash = Unapply(run.change, key.hash);
+    o.hash = Unapply(hashing, run.change, key.hash);
     o.length = RawLength(run.change, key.length);
     o.keyPrevious = number;
     o.keyNext = kInRun;
@@ -914,7 +809,7 @@ struct StrippedText {
     SharedRun<Index>& run = runs[into];
     const auto move = [&](Index member) {
       const TextKey key = KeyOf(member);
-      openers[member].hash = Unapply(run.change, key.hash);
+      openers[member].hash = Unapply(hashing, run.change, key.hash);
       openers[member].length = RawLength(run.change, key.length);
       openers[member].keyPrevious = into;
     };
@@ -949,37 +844,46 @@ struct StrippedText {
     if (next != kNone) openers[next].previous = added;
     if (closer != kNone) {
       Rekey(added, closer,
-            Concatenate(hashBase, SlashKey(), KeyUpTo(after, closer, next)));
+            Concatenate(hashing, SlashKey(), KeyUpTo(after, closer, next)));
     }
   }
 };
 
-// The first depth below common at which two key sequences differ, or common.
-// Equal member texts hold equal openers after their start, so two sequences
-// that agree at a depth agree at every depth before it.
-template <typename KeyA, typename KeyB>
-std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common) {
-  if (common == 0 || SameKey(a(common - 1), b(common - 1))) return common;
-  // Runs that end alike mostly differ only near their first members, so the
-  // search starts from there, with steps that double.
-  std::size_t low = 0;
-  std::size_t high = common - 1;  // a depth where they differ
-  for (std::size_t step = 1; step <= high; step *= 2) {
-    if (SameKey(a(high - step), b(high - step))) {
-      low = high - step + 1;
-      break;
+// The first depth below common at which two key sequences differ, or common,
+// so that sequences are ordered as the lexicographic order of numbers, a
+// strict weak ordering whatever the hash does. The members' texts nest, so
+// texts that agree at a depth agree at every depth before it: the search
+// takes that from the keys, with steps that double from the deep end, as runs
+// that end alike mostly differ only near their first members, and then
+// compares the texts at the depth before the one found (sameText). Only when
+// that finds keys alike for different texts are the keys read one by one.
+template <typename KeyA, typename KeyB, typename SameText>
+std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
+                            const SameText& sameText) {
+  std::size_t low = common;
+  if (common != 0 && !SameKey(a(common - 1), b(common - 1))) {
+    low = 0;
+    std::size_t high = common - 1;  // a depth where they differ
+    for (std::size_t step = 1; step <= high; step *= 2) {
+      if (SameKey(a(high - step), b(high - step))) {
+        low = high - step + 1;
+        break;
+      }
+      high -= step;
     }
-    high -= step;
-  }
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (SameKey(a(middle), b(middle))) {
-      low = middle + 1;
-    } else {
-      high = middle;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (SameKey(a(middle), b(middle))) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
     }
   }
-  return low;
+  if (low == 0 || sameText(low - 1)) return low;
+  std::size_t depth = 0;
+  while (depth < common && SameKey(a(depth), b(depth))) ++depth;
+  return depth;
 }
 
 template <typename Index>
@@ -990,11 +894,22 @@ TextKey RunOrder<Index>::KeyAt(const Entry& run, std::size_t depth) const {
 }
 
 template <typename Index>
+std::size_t RunOrder<Index>::PositionAt(const Entry& run,
+                                        std::size_t depth) const {
+  const std::deque<Index>& members = text->runs[run.run].members;
+  return text->openers[members[members.size() - 1 - depth]].position;
+}
+
+template <typename Index>
 bool RunOrder<Index>::operator()(const Entry& a, const Entry& b) const {
   const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
   const std::size_t common = std::min(a.size, b.size);
-  const std::size_t depth = FirstDifference(keyA, keyB, common);
+  const auto sameText = [&](std::size_t depth) {
+    return text->SameText(PositionAt(a, depth), PositionAt(b, depth),
+                          KeyAt(a, depth).length);
+  };
+  const std::size_t depth = FirstDifference(keyA, keyB, common, sameText);
   if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
   return a.size < b.size;
 }
@@ -1006,7 +921,13 @@ int RunOrder<Index>::Compare(const Entry& run, const Openers& openers) const {
     return openers.keys[openers.length - 1 - depth];
   };
   const std::size_t common = std::min(run.size, openers.length);
-  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
+  const auto sameText = [&](std::size_t depth) {
+    return text->SameText(PositionAt(run, depth),
+                          openers.positions[openers.length - 1 - depth],
+                          KeyAt(run, depth).length);
+  };
+  const std::size_t depth =
+      FirstDifference(keyRun, keyOpeners, common, sameText);
   if (depth < common) {
     return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
   }
@@ -1026,11 +947,12 @@ bool RunOrder<Index>::operator()(const Openers& openers,
 }
 
 template <typename Index>
-std::string Strip(std::string_view source, std::size_t runSize) {
+std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
   using Text = StrippedText<Index>;
   constexpr Index kNone = Text::kNone;
   Text t;
-  t.runSize = std::max<std::size_t>(runSize, 1);
+  t.runSize = std::max<std::size_t>(tuning.runSize, 1);
+  t.hashing = MakeTextHashing(tuning.hashModulus, DrawHashSeed());
   t.text.assign(source);
   const std::string& text = t.text;
   const std::size_t size = text.size();
@@ -1044,20 +966,15 @@ std::string Strip(std::string_view source, std::size_t runSize) {
     ++count;
   }
   t.openers.reserve(count);
-  const std::uint64_t base = t.hashBase.base;
+  const TextHashing& h = t.hashing;
   std::size_t closer = kNone;  // the first "*/" at i + 2 or later
   std::uint64_t hash = 0;      // of text[i + 1, closer + 2)
   std::uint64_t power = 1;     // base^(closer + 1 - i)
   for (std::size_t i = size; i-- > 0;) {
     if (i + 3 < size && text[i + 2] == '*' && text[i + 3] == '/') {
       closer = i + 2;
-      hash = AddModulo(
-          MultiplyModulo(
-              AddModulo(MultiplyModulo(CharacterWeight(text[i + 1]), base),
-                        CharacterWeight('*')),
-              base),
-          CharacterWeight('/'));
-      power = MultiplyModulo(MultiplyModulo(base, base), base);
+      hash = Extend(h, Extend(h, Weight(h, text[i + 1]), '*'), '/');
+      power = Power(h, h.base, 3);
     }
     const bool opens = i + 1 < size && text[i] == '/' && text[i + 1] == '*';
     if (closer == kNone) {
@@ -1068,8 +985,8 @@ std::string Strip(std::string_view source, std::size_t runSize) {
       }
       continue;
     }
-    hash = AddModulo(MultiplyModulo(CharacterWeight(text[i]), power), hash);
-    power = MultiplyModulo(power, base);
+    hash = Add(h, Multiply(h, Weight(h, text[i]), power), hash);
+    power = Multiply(h, power, h.base);
     if (opens) {
       t.openers.push_back(
           {hash, static_cast<Index>(i), static_cast<Index>(closer),
@@ -1112,9 +1029,12 @@ std::string Strip(std::string_view source, std::size_t runSize) {
 }  // namespace
 
 std::string StripCommentsRepeatedly(std::string_view text,
-                                    std::size_t runSize) {
-  if (text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
-    return Strip<std::uint32_t>(text, runSize);
+                                    const CommentRemovalTuning& tuning) {
+  // 32-bit positions when the text allows, so that the openers of a long
+  // text take little memory; the two largest values are kept for markers.
+  if (!tuning.widePositions &&
+      text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
+    return Strip<std::uint32_t>(text, tuning);
   }
-  return Strip<std::size_t>(text, runSize);
+  return Strip<std::size_t>(text, tuning);
 }
