@@ -7,7 +7,7 @@
 
 TextHashing MakeTextHashing(std::uint64_t modulus, std::uint64_t seed) {
   assert(modulus == 1 || modulus >= 5);
-  if (modulus == 1) return {1, 0, 0};  // every hash is 0
+  if (modulus == 1) return {1, 0, 0};                   // every hash is 0
   const std::uint64_t base = seed % (modulus - 3) + 2;  // not 0, 1 or -1
   TextHashing h{modulus, base, 1};
   h.inverse = Power(h, base, modulus - 2);

@@ -44,11 +44,12 @@
 // so that walking the text steps over it at once.
 #include "modComments.h"
 
-#include "modCommentKeys.h"
-
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -59,6 +60,10 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "modCommentKeys.h"
+#include "modKeyTable.h"
+#include "modOpenerScan.h"
 
 namespace {
 
@@ -72,10 +77,10 @@ struct Opener {
   Index length;        // of the comment text
   Index previous;      // the openers in text order
   Index next;
-  // The openers with the same key; in a shared run, the run's number and
-  // kInRun.
+  // The other openers outside shared runs with the same key.
   Index keyPrevious;
   Index keyNext;
+  Index run;  // the number of its shared run; kNone if in none
 };
 
 template <typename Index>
@@ -130,108 +135,32 @@ struct SharedRun {
   // looks for runs that end so; then it takes its place in the order.
   enum class Listed : unsigned char { kNot, kWaiting, kOrdered };
   Listed listed = Listed::kNot;
-  TextKey back;           // of its last member as it was listed
-  Index keyPrevious = 0;  // the other runs waiting with that key
-  Index keyNext = 0;
+  TextKey back;               // of its last member as it was listed
+  Index waitingPrevious = 0;  // the other runs waiting with that key
+  Index waitingNext = 0;
   typename RunSet<Index>::iterator place;  // when ordered
-};
-
-// The first of a list per distinct key: open addressing with linear
-// probing, a free slot for every key without a list.
-template <typename Index>
-struct KeyTable {
-  static constexpr Index kNone = std::numeric_limits<Index>::max();
-  struct Slot {
-    std::uint64_t hash;
-    Index length;  // 0 marks a free slot
-    Index head;
-  };
-  std::vector<Slot> slots = std::vector<Slot>(16, Slot{0, 0, kNone});
-  std::size_t used = 0;
-
-  std::size_t HomeOf(std::uint64_t hash, std::size_t length) const {
-    return static_cast<std::size_t>(hash ^ (length * 0x9E3779B97F4A7C15u)) &
-           (slots.size() - 1);
-  }
-
-  // The slot of a key, or the free one where it would go.
-  std::size_t SlotOf(const TextKey& key) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t at = HomeOf(key.hash, key.length);
-    while (slots[at].length != 0 &&
-           !(slots[at].hash == key.hash && slots[at].length == key.length)) {
-      at = (at + 1) & mask;
-    }
-    return at;
-  }
-
-  Index Head(const TextKey& key) const {
-    const Slot& slot = slots[SlotOf(key)];
-    return slot.length == 0 ? kNone : slot.head;
-  }
-
-  // Makes head the first of key's list, which is new when head is the only
-  // item.
-  void SetHead(const TextKey& key, Index head) {
-    std::size_t at = SlotOf(key);
-    if (slots[at].length == 0) {
-      if (head == kNone) return;
-      if (2 * (used + 1) > slots.size()) {
-        std::vector<Slot> old(2 * slots.size(), Slot{0, 0, kNone});
-        old.swap(slots);
-        for (const Slot& slot : old) {
-          if (slot.length != 0) {
-            slots[SlotOf({slot.hash, slot.length})] = slot;
-          }
-        }
-        at = SlotOf(key);
-      }
-      slots[at] = {key.hash, static_cast<Index>(key.length), head};
-      ++used;
-    } else if (head != kNone) {
-      slots[at].head = head;
-    } else {
-      Free(at);
-    }
-  }
-
-  // Frees a slot, moving later ones of the same probe sequence into the gap.
-  void Free(std::size_t gap) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = (gap + 1) & mask; slots[at].length != 0;
-         at = (at + 1) & mask) {
-      const std::size_t home = HomeOf(slots[at].hash, slots[at].length);
-      // Whether home lies cyclically in (gap, at]: then it stays.
-      const bool stays =
-          gap < at ? gap < home && home <= at : gap < home || home <= at;
-      if (!stays) {
-        slots[gap] = slots[at];
-        gap = at;
-      }
-    }
-    slots[gap].length = 0;
-    --used;
-  }
 };
 
 template <typename Index>
 struct StrippedText {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
-  static constexpr Index kInRun = kNone - 1;
   std::size_t runSize = kSharedRunSize;
   TextHashing hashing;
 
   std::string text;                    // removed characters only marked
   std::vector<std::uint64_t> removed;  // a bit per character
   std::vector<Opener<Index>> openers;
-  Index first = kNone;   // the first opener still in the text
-  KeyTable<Index> keys;  // the openers outside shared runs, by their key
+  Index first = kNone;  // the first opener still in the text
+  // The first opener outside shared runs with each key.
+  KeyTable<Index> keys;
   std::vector<SharedRun<Index>> runs;
   std::vector<Index> freeRuns;  // numbers of runs without members
   // The shared runs with members, in the order that finds those with a copy.
   RunSet<Index> runOrder{RunOrder<Index>{this}};
-  KeyTable<Index> waitingRuns;   // the first waiting run per key of the last
-  KeyTable<Index> orderedEnds;   // how many ordered runs end with each key
+  // The first waiting run with each key of its last member, and how many
+  // ordered runs have it.
+  KeyTable<Index> waitingRuns;
+  KeyTable<Index> orderedEnds;
   // The openers of the comment looked for.
   std::vector<TextKey> ownKeys;
   std::vector<Index> ownPositions;
@@ -332,10 +261,10 @@ struct StrippedText {
 
   TextKey SlashKey() const { return {Weight(hashing, '/'), 1}; }
 
-  bool InRun(Index opener) const { return openers[opener].keyNext == kInRun; }
+  bool InRun(Index opener) const { return openers[opener].run != kNone; }
 
   std::size_t CloserOf(Index opener) const {
-    return InRun(opener) ? runs[openers[opener].keyPrevious].closer
+    return InRun(opener) ? runs[openers[opener].run].closer
                          : openers[opener].closer;
   }
 
@@ -345,7 +274,7 @@ struct StrippedText {
     if (!InRun(opener)) return key;
     // A member's length as the run formed may be less than the change
     // takes off, so it is kept modulo the range of Index.
-    const TextChange& change = runs[o.keyPrevious].change;
+    const TextChange& change = runs[o.run].change;
     return {
         Apply(hashing, change, key).hash,
         static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
@@ -383,11 +312,11 @@ struct StrippedText {
   void Link(Index opener) {
     Opener<Index>& o = openers[opener];
     const TextKey key{o.hash, o.length};
-    const Index head = keys.Head(key);
+    const Index head = keys.Find(key);
     o.keyPrevious = kNone;
     o.keyNext = head;
     if (head != kNone) openers[head].keyPrevious = opener;
-    keys.SetHead(key, opener);
+    keys.Set(key, opener);
   }
 
   void Unlink(Index opener) {
@@ -396,7 +325,7 @@ struct StrippedText {
     if (o.keyPrevious != kNone) {
       openers[o.keyPrevious].keyNext = o.keyNext;
     } else {
-      keys.SetHead({o.hash, o.length}, o.keyNext);
+      keys.Set({o.hash, o.length}, o.keyNext);
     }
     o.keyPrevious = o.keyNext = kNone;
   }
@@ -415,11 +344,11 @@ struct StrippedText {
     SharedRun<Index>& run = runs[number];
     if (run.members.empty() || run.listed != Listed::kNot) return;
     run.back = KeyOf(run.members.back());
-    const Index head = waitingRuns.Head(run.back);
-    run.keyPrevious = kNone;
-    run.keyNext = head;
-    if (head != kNone) runs[head].keyPrevious = number;
-    waitingRuns.SetHead(run.back, number);
+    const Index head = waitingRuns.Find(run.back);
+    run.waitingPrevious = kNone;
+    run.waitingNext = head;
+    if (head != kNone) runs[head].waitingPrevious = number;
+    waitingRuns.Set(run.back, number);
     run.listed = Listed::kWaiting;
   }
 
@@ -427,16 +356,17 @@ struct StrippedText {
     using Listed = typename SharedRun<Index>::Listed;
     SharedRun<Index>& run = runs[number];
     if (run.listed == Listed::kWaiting) {
-      if (run.keyNext != kNone) runs[run.keyNext].keyPrevious = run.keyPrevious;
-      if (run.keyPrevious != kNone) {
-        runs[run.keyPrevious].keyNext = run.keyNext;
+      if (run.waitingNext != kNone)
+        runs[run.waitingNext].waitingPrevious = run.waitingPrevious;
+      if (run.waitingPrevious != kNone) {
+        runs[run.waitingPrevious].waitingNext = run.waitingNext;
       } else {
-        waitingRuns.SetHead(run.back, run.keyNext);
+        waitingRuns.Set(run.back, run.waitingNext);
       }
     } else if (run.listed == Listed::kOrdered) {
       runOrder.erase(run.place);
-      const Index count = orderedEnds.Head(run.back);
-      orderedEnds.SetHead(run.back, count == 1 ? kNone : count - 1);
+      const Index count = orderedEnds.Find(run.back);
+      orderedEnds.Set(run.back, count == 1 ? kNone : count - 1);
     }
     run.listed = Listed::kNot;
   }
@@ -444,12 +374,12 @@ struct StrippedText {
   // Puts the runs waiting with a key of their last member in the order;
   // returns whether any ordered run ends with it.
   bool OrderRunsEnding(const TextKey& back) {
-    Index number = waitingRuns.Head(back);
+    Index number = waitingRuns.Find(back);
     if (number != kNone) {
-      waitingRuns.SetHead(back, kNone);
-      const Index count = orderedEnds.Head(back);
+      waitingRuns.Set(back, kNone);
+      const Index count = orderedEnds.Find(back);
       Index added = 0;
-      for (; number != kNone; number = runs[number].keyNext, ++added) {
+      for (; number != kNone; number = runs[number].waitingNext, ++added) {
         const std::deque<Index>& members = runs[number].members;
         typename RunOrder<Index>::Entry entry{
             number, members.size(), {}, KeyOf(members.front())};
@@ -460,9 +390,9 @@ struct StrippedText {
         runs[number].place = runOrder.insert(entry);
         runs[number].listed = SharedRun<Index>::Listed::kOrdered;
       }
-      orderedEnds.SetHead(back, count == kNone ? added : count + added);
+      orderedEnds.Set(back, count == kNone ? added : count + added);
     }
-    return orderedEnds.Head(back) != kNone;
+    return orderedEnds.Find(back) != kNone;
   }
 
   // Gives an opener outside the shared runs its new closer and key.
@@ -478,13 +408,13 @@ struct StrippedText {
 
   // Makes a member of a shared run an opener of its own again.
   void LeaveRun(Index opener) {
-    const SharedRun<Index>& run = runs[openers[opener].keyPrevious];
+    const SharedRun<Index>& run = runs[openers[opener].run];
     const TextKey key = KeyOf(opener);
     Opener<Index>& o = openers[opener];
     o.hash = key.hash;
     o.length = static_cast<Index>(key.length);
     o.closer = static_cast<Index>(run.closer);
-    o.keyPrevious = o.keyNext = kNone;
+    o.run = kNone;
     if (o.closer != kNone) Link(opener);
   }
 
@@ -529,9 +459,8 @@ struct StrippedText {
   // stretch at a time, as the texts compared are often long and mostly kept.
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
     while (length > 0) {
-      const std::size_t step =
-          std::min(NextRemovedBefore(a, a + length) - a,
-                   NextRemovedBefore(b, b + length) - b);
+      const std::size_t step = std::min(NextRemovedBefore(a, a + length) - a,
+                                        NextRemovedBefore(b, b + length) - b);
       if (std::memcmp(&text[a], &text[b], step) != 0) return false;
       length -= step;
       a = NextKept(a + step);
@@ -547,7 +476,7 @@ struct StrippedText {
     const std::size_t position = openers[opener].position;
     std::vector<std::pair<Index, Index>> found{
         {static_cast<Index>(position), opener}};
-    for (Index copy = keys.Head(wanted); copy != kNone;
+    for (Index copy = keys.Find(wanted); copy != kNone;
          copy = openers[copy].keyNext) {
       if (copy == opener ||
           SameText(openers[copy].position, position, wanted.length)) {
@@ -569,7 +498,7 @@ struct StrippedText {
     for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
       if (!OrderRunsEnding(ownKeys[length - 1])) continue;
       const typename RunOrder<Index>::Openers ends{ownKeys.data(),
-                                                  ownPositions.data(), length};
+                                                   ownPositions.data(), length};
       // Stepping while runs are equivalent, rather than to the end of an
       // equal range, stays in the set whatever a hash collision does to the
       // order.
@@ -597,11 +526,117 @@ struct StrippedText {
     return found;
   }
 
+#if KELVOGEN_CHECK_INVARIANTS
+  // Recomputes every opener's closer and key from the text as it now stands
+  // and compares them, and how the openers are indexed, with what the
+  // structures hold; stops the program at the first difference. The work is
+  // a pass over the text per call, so only texts up to kCheckedSize are
+  // checked.
+  static constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
+
+  static void Require(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "comment removal: %s\n", what);
+    std::abort();
+  }
+
+  void CheckInvariants() const {
+    if (Size() > kCheckedSize) return;
+    std::string kept;
+    std::vector<std::size_t> original;  // of each kept character
+    for (std::size_t at = NextKept(0); at < Size(); at = NextKept(at + 1)) {
+      Require(!IsRemoved(at), "a removed character is walked as kept");
+      kept += text[at];
+      original.push_back(at);
+    }
+    for (std::size_t at = 0; at < Size(); ++at) {
+      Require(IsRemoved(at) ==
+                  !std::binary_search(original.begin(), original.end(), at),
+              "a kept character is stepped over");
+    }
+    struct Expected {
+      std::size_t position, closer;
+      TextKey key;
+    };
+    std::vector<Expected> expected;
+    ScanOpeners(kept, hashing,
+                [&](std::size_t position, std::size_t closer, TextKey key) {
+                  expected.push_back({position, closer, key});
+                });
+    std::reverse(expected.begin(), expected.end());
+    Index o = first;
+    Index previous = kNone;
+    for (const Expected& e : expected) {
+      Require(o != kNone, "an opener of the text is missing");
+      const Opener<Index>& opener = openers[o];
+      Require(opener.position == original[e.position],
+              "an opener is held at the wrong position");
+      Require(opener.previous == previous, "the openers' order is broken");
+      const std::size_t closer = CloserOf(o);
+      if (e.closer == kUnclosed) {
+        Require(closer == kNone, "an unclosed opener holds a closer");
+      } else {
+        Require(closer == original[e.closer], "an opener holds a wrong closer");
+        Require(SameKey(KeyOf(o), e.key), "an opener holds a wrong key");
+      }
+      if (InRun(o)) {
+        Require(opener.keyPrevious == kNone && opener.keyNext == kNone,
+                "a member of a shared run is listed by its key");
+      } else if (closer != kNone) {
+        const TextKey key{opener.hash, opener.length};
+        Require(opener.keyPrevious == kNone
+                    ? keys.Find(key) == o
+                    : openers[opener.keyPrevious].keyNext == o,
+                "an opener is not listed by its key");
+        Require(
+            opener.keyNext == kNone || openers[opener.keyNext].keyPrevious == o,
+            "the list of openers with a key is broken");
+      }
+      previous = o;
+      o = opener.next;
+    }
+    Require(o == kNone, "an opener is held that the text does not have");
+
+    for (std::size_t number = 0; number < runs.size(); ++number) {
+      const SharedRun<Index>& run = runs[number];
+      for (std::size_t m = 0; m < run.members.size(); ++m) {
+        const Index member = run.members[m];
+        Require(openers[member].run == number,
+                "a member does not know its shared run");
+        Require(m == 0 || openers[run.members[m - 1]].position <
+                              openers[member].position,
+                "a shared run is out of text order");
+      }
+      using Listed = typename SharedRun<Index>::Listed;
+      if (run.listed != Listed::kNot) {
+        Require(!run.members.empty(), "a run without members is listed");
+        Require(SameKey(run.back, KeyOf(run.members.back())),
+                "a listed run's last member changed");
+      }
+      if (run.listed == Listed::kOrdered) {
+        const typename RunOrder<Index>::Entry& entry = *run.place;
+        Require(entry.run == number && entry.size == run.members.size(),
+                "an ordered run changed its members");
+        for (std::size_t depth = 0; depth < entry.size; ++depth) {
+          Require(SameKey(runOrder.key_comp().KeyAt(entry, depth),
+                          RunKeyAt(static_cast<Index>(number), depth)),
+                  "an ordered run changed its keys");
+        }
+      }
+    }
+    for (auto at = runOrder.begin(); at != runOrder.end(); ++at) {
+      const auto after = std::next(at);
+      Require(after == runOrder.end() || !runOrder.key_comp()(*after, *at),
+              "the shared runs are out of order");
+    }
+  }
+#endif
+
   // Takes an opener whose "/" is removed out of the text order, the index
   // and its shared run.
   void Remove(Index opener) {
     if (InRun(opener)) {
-      const Index number = openers[opener].keyPrevious;
+      const Index number = openers[opener].run;
       SharedRun<Index>& run = runs[number];
       if (run.members.front() == opener) {
         UnindexRun(number);
@@ -614,11 +649,15 @@ struct StrippedText {
       } else if (run.members.back() == opener) {
         DropLast(number);
       } else {
-        DissolveRun(number);  // not reached: openers leave from either end
+        // The "*" or the "/" of the removed copy's own "*/" can be an
+        // opener's ("/*/*/"), whose closer lies beyond the copy; when such
+        // openers share a run with openers after the copy, they leave it
+        // from the middle.
+        DissolveRun(number);
       }
     }
     if (InRun(opener)) {
-      openers[opener].keyPrevious = openers[opener].keyNext = kNone;
+      openers[opener].run = kNone;
     } else if (openers[opener].closer != kNone) {
       Unlink(opener);
     }
@@ -691,7 +730,7 @@ struct StrippedText {
       // Its own "*" is the one the removal joined, so the new "*/" is not
       // its closer.
       if (InRun(o)) {
-        const Index number = openers[o].keyPrevious;
+        const Index number = openers[o].run;
         LeaveRun(o);
         DropLast(number);
       }
@@ -702,7 +741,8 @@ struct StrippedText {
       const std::size_t closer = FirstCloserFrom(from, nextFrom);
       TextKey key;
       if (closer != kNone) {
-        key = Apply(hashing, ChangeOf(hashing, lostBy(openers[o].closer),
+        key = Apply(hashing,
+                    ChangeOf(hashing, lostBy(openers[o].closer),
                              KeyUpTo(after, closer, nextFrom)),
                     KeyOf(o));
       }
@@ -734,7 +774,7 @@ struct StrippedText {
     Index gathered = kNone;
     while (o != kNone && CloserOf(o) != kNone && CloserOf(o) >= before) {
       if (InRun(o)) {
-        const Index number = openers[o].keyPrevious;
+        const Index number = openers[o].run;
         SharedRun<Index>& run = runs[number];
         o = openers[run.members.front()].previous;
         if (closer == kNone) {
@@ -743,8 +783,8 @@ struct StrippedText {
           continue;
         }
         UnindexRun(number);
-        run.change =
-            Compose(hashing, run.change, ChangeOf(hashing, lostBy(run.closer), gained));
+        run.change = Compose(hashing, run.change,
+                             ChangeOf(hashing, lostBy(run.closer), gained));
         run.closer = closer;
         gathered = gathered == kNone ? number : JoinRuns(number, gathered);
         continue;
@@ -793,8 +833,7 @@ struct StrippedText {
     Opener<Index>& o = openers[opener];
     o.hash = Unapply(hashing, run.change, key.hash);
     o.length = RawLength(run.change, key.length);
-    o.keyPrevious = number;
-    o.keyNext = kInRun;
+    o.run = number;
     run.members.push_front(opener);
   }
 
@@ -811,7 +850,7 @@ struct StrippedText {
       const TextKey key = KeyOf(member);
       openers[member].hash = Unapply(hashing, run.change, key.hash);
       openers[member].length = RawLength(run.change, key.length);
-      openers[member].keyPrevious = into;
+      openers[member].run = into;
     };
     if (intoEarlier) {
       for (const Index member : from.members) {
@@ -834,7 +873,7 @@ struct StrippedText {
                   Index next) {
     const std::size_t closer = FirstCloserFrom(NextKept(after + 1), next);
     openers.push_back({0, static_cast<Index>(before), kNone, 0, previous, next,
-                       kNone, kNone});
+                       kNone, kNone, kNone});
     const auto added = static_cast<Index>(openers.size() - 1);
     if (previous == kNone) {
       first = added;
@@ -958,41 +997,20 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
   const std::size_t size = text.size();
   t.removed.assign(size / 64 + 1, 0);
 
-  // From the end, so that the text from each position to the closer of an
-  // opener there is hashed by extending the hash of the position after it.
   std::size_t count = 0;
   for (std::size_t at = text.find("/*"); at != std::string::npos;
        at = text.find("/*", at + 1)) {
     ++count;
   }
   t.openers.reserve(count);
-  const TextHashing& h = t.hashing;
-  std::size_t closer = kNone;  // the first "*/" at i + 2 or later
-  std::uint64_t hash = 0;      // of text[i + 1, closer + 2)
-  std::uint64_t power = 1;     // base^(closer + 1 - i)
-  for (std::size_t i = size; i-- > 0;) {
-    if (i + 3 < size && text[i + 2] == '*' && text[i + 3] == '/') {
-      closer = i + 2;
-      hash = Extend(h, Extend(h, Weight(h, text[i + 1]), '*'), '/');
-      power = Power(h, h.base, 3);
-    }
-    const bool opens = i + 1 < size && text[i] == '/' && text[i + 1] == '*';
-    if (closer == kNone) {
-      // Unclosed, as is every opener after it.
-      if (opens) {
-        t.openers.push_back(
-            {0, static_cast<Index>(i), kNone, 0, kNone, kNone, kNone, kNone});
-      }
-      continue;
-    }
-    hash = Add(h, Multiply(h, Weight(h, text[i]), power), hash);
-    power = Multiply(h, power, h.base);
-    if (opens) {
-      t.openers.push_back(
-          {hash, static_cast<Index>(i), static_cast<Index>(closer),
-           static_cast<Index>(closer + 2 - i), kNone, kNone, kNone, kNone});
-    }
-  }
+  ScanOpeners(text, t.hashing,
+              [&](std::size_t position, std::size_t closer, TextKey key) {
+                t.openers.push_back(
+                    {key.hash, static_cast<Index>(position),
+                     closer == kUnclosed ? kNone : static_cast<Index>(closer),
+                     static_cast<Index>(key.length), kNone, kNone, kNone, kNone,
+                     kNone});
+              });
   std::reverse(t.openers.begin(), t.openers.end());
   for (std::size_t o = 0; o < t.openers.size(); ++o) {
     t.openers[o].previous = o == 0 ? kNone : static_cast<Index>(o - 1);
@@ -1001,6 +1019,9 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
     if (t.openers[o].closer != kNone) t.Link(static_cast<Index>(o));
   }
   t.first = t.openers.empty() ? kNone : 0;
+#if KELVOGEN_CHECK_INVARIANTS
+  t.CheckInvariants();
+#endif
 
   std::size_t keptUpTo = size;
   while (t.first != kNone) {
@@ -1012,6 +1033,9 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
       // A copy that starts inside one taken before it is gone.
       if (t.InRun(copy) || t.openers[copy].closer != kNone) {
         t.RemoveComment(copy);
+#if KELVOGEN_CHECK_INVARIANTS
+        t.CheckInvariants();
+#endif
       }
     }
   }

@@ -97,19 +97,18 @@ constexpr std::uint64_t kMersenne = kMersenneModulus;
 
 INSTANTIATE_TEST_SUITE_P(
     Tunings, CommentRemovalUnderTuning,
-    ::testing::Values(
-        TuningRow{"Default", {kSharedRunSize, kMersenne, false}},
-        TuningRow{"RunsOf1", {1, kMersenne, false}},
-        TuningRow{"RunsOf2", {2, kMersenne, false}},
-        TuningRow{"RunsOf1Modulus7", {1, 7, false}},
-        TuningRow{"RunsOf2Modulus5", {2, 5, false}},
-        TuningRow{"RunsOf3Modulus13", {3, 13, false}},
-        TuningRow{"Modulus31", {kSharedRunSize, 31, false}},
-        TuningRow{"RunsOf1AllCollide", {1, 1, false}},
-        TuningRow{"RunsOf2AllCollide", {2, 1, false}},
-        TuningRow{"AllCollide", {kSharedRunSize, 1, false}},
-        TuningRow{"RunsOf1WidePositions", {1, kMersenne, true}},
-        TuningRow{"RunsOf2Modulus7WidePositions", {2, 7, true}}),
+    ::testing::Values(TuningRow{"Default", {kSharedRunSize, kMersenne, false}},
+                      TuningRow{"RunsOf1", {1, kMersenne, false}},
+                      TuningRow{"RunsOf2", {2, kMersenne, false}},
+                      TuningRow{"RunsOf1Modulus7", {1, 7, false}},
+                      TuningRow{"RunsOf2Modulus5", {2, 5, false}},
+                      TuningRow{"RunsOf3Modulus13", {3, 13, false}},
+                      TuningRow{"Modulus31", {kSharedRunSize, 31, false}},
+                      TuningRow{"RunsOf1AllCollide", {1, 1, false}},
+                      TuningRow{"RunsOf2AllCollide", {2, 1, false}},
+                      TuningRow{"AllCollide", {kSharedRunSize, 1, false}},
+                      TuningRow{"RunsOf1WidePositions", {1, kMersenne, true}},
+                      TuningRow{"RunsOf2Modulus7WidePositions", {2, 7, true}}),
     [](const ::testing::TestParamInfo<TuningRow>& row) {
       return std::string(row.param.name);
     });
