@@ -64,6 +64,7 @@
 #include "modCommentKeys.h"
 #include "modKeyTable.h"
 #include "modOpenerScan.h"
+#include "modRemovedText.h"
 
 namespace {
 
@@ -147,8 +148,7 @@ struct StrippedText {
   std::size_t runSize = kSharedRunSize;
   TextHashing hashing;
 
-  std::string text;                    // removed characters only marked
-  std::vector<std::uint64_t> removed;  // a bit per character
+  RemovedText text;
   std::vector<Opener<Index>> openers;
   Index first = kNone;  // the first opener still in the text
   // The first opener outside shared runs with each key.
@@ -165,94 +165,24 @@ struct StrippedText {
   std::vector<TextKey> ownKeys;
   std::vector<Index> ownPositions;
 
-  StrippedText() = default;
+  StrippedText(std::string_view source, bool widePositions)
+      : text(source, widePositions) {}
   StrippedText(const StrippedText&) = delete;  // runOrder points to it
   StrippedText& operator=(const StrippedText&) = delete;
 
-  std::size_t Size() const { return text.size(); }
-
-  bool IsRemoved(std::size_t at) const {
-    return (removed[at >> 6] >> (at & 63)) & 1;
-  }
-
-  // Stretches of removed characters carry their length at both ends: one
-  // byte for 4 to 9, else a marker byte beside a 4- or 8-byte length.
-  void MarkStretch(std::size_t start, std::size_t end) {
-    const std::size_t length = end - start + 1;
-    if (length < 10) {
-      text[start] = text[end] = static_cast<char>(length);
-    } else if (length <= std::numeric_limits<std::uint32_t>::max()) {
-      const auto value = static_cast<std::uint32_t>(length);
-      text[start] = text[end] = 1;
-      std::memcpy(&text[start + 1], &value, sizeof value);
-      std::memcpy(&text[end - sizeof value], &value, sizeof value);
-    } else {
-      const std::uint64_t value = length;
-      text[start] = text[end] = 2;
-      std::memcpy(&text[start + 1], &value, sizeof value);
-      std::memcpy(&text[end - sizeof value], &value, sizeof value);
-    }
-  }
-
-  std::size_t StretchLengthAt(std::size_t at, bool atStart) const {
-    const auto marker = static_cast<unsigned char>(text[at]);
-    if (marker >= 4) return marker;
-    if (marker == 1) {
-      std::uint32_t value;
-      std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
-                  sizeof value);
-      return value;
-    }
-    std::uint64_t value;
-    std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
-                sizeof value);
-    return static_cast<std::size_t>(value);
-  }
-
-  // The first character still in the text at or after at, where at is in
-  // the text or starts a removed stretch; Size() if there is none.
-  std::size_t NextKept(std::size_t at) const {
-    if (at >= Size() || !IsRemoved(at)) return at;
-    return at + StretchLengthAt(at, true);
-  }
-
-  // The last character still in the text at or before at, where at is in
-  // the text or ends a removed stretch; kNone if there is none.
-  std::size_t PreviousKept(std::size_t at) const {
-    if (!IsRemoved(at)) return at;
-    const std::size_t start = at + 1 - StretchLengthAt(at, false);
-    return start == 0 ? kNone : start - 1;
-  }
-
-  // The first removed character at or after at; Size() if there is none.
-  std::size_t NextRemoved(std::size_t at) const {
-    return NextRemovedBefore(at, Size());
-  }
-
-  // The first removed character at or after at and before limit; limit if
-  // there is none.
-  std::size_t NextRemovedBefore(std::size_t at, std::size_t limit) const {
-    std::size_t word = at >> 6;
-    const std::size_t lastWord = (limit - 1) >> 6;
-    std::uint64_t bits = removed[word] & (~std::uint64_t{0} << (at & 63));
-    while (bits == 0) {
-      if (++word > lastWord) return limit;
-      bits = removed[word];
-    }
-    return std::min(limit, word * 64 + std::countr_zero(bits));
-  }
+  std::size_t Size() const { return text.Size(); }
 
   // Whether a "*/" has its "*" at at.
   bool ClosesAt(std::size_t at) const {
     if (at >= Size() || text[at] != '*') return false;
-    const std::size_t slash = NextKept(at + 1);
+    const std::size_t slash = text.NextKept(at + 1);
     return slash < Size() && text[slash] == '/';
   }
 
   // The key of the characters from from through to.
   TextKey KeyOfStretch(std::size_t from, std::size_t to) const {
     TextKey key;
-    for (std::size_t at = from; at <= to; at = NextKept(at + 1)) {
+    for (std::size_t at = from; at <= to; at = text.NextKept(at + 1)) {
       key.hash = Extend(hashing, key.hash, text[at]);
       ++key.length;
     }
@@ -286,11 +216,11 @@ struct StrippedText {
   // one ("/*/").
   std::size_t FirstCloserFrom(std::size_t from, Index next) const {
     const std::size_t limit = next == kNone ? Size() : openers[next].position;
-    for (std::size_t at = from; at < limit; at = NextKept(at + 1)) {
+    for (std::size_t at = from; at < limit; at = text.NextKept(at + 1)) {
       if (ClosesAt(at)) return at;
     }
     if (next == kNone) return kNone;
-    const std::size_t star = NextKept(openers[next].position + 1);
+    const std::size_t star = text.NextKept(openers[next].position + 1);
     return ClosesAt(star) ? star : CloserOf(next);
   }
 
@@ -300,12 +230,12 @@ struct StrippedText {
   TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) const {
     if (next != kNone && closer == CloserOf(next)) {
       const std::size_t position = openers[next].position;
-      const TextKey gap = position > from
-                              ? KeyOfStretch(from, PreviousKept(position - 1))
-                              : TextKey{};
+      const TextKey gap =
+          position > from ? KeyOfStretch(from, text.PreviousKept(position - 1))
+                          : TextKey{};
       return Concatenate(hashing, gap, KeyOf(next));
     }
-    return KeyOfStretch(from, NextKept(closer + 1));
+    return KeyOfStretch(from, text.NextKept(closer + 1));
   }
 
   // Adds an opener outside the shared runs, with a closer, to the index.
@@ -455,20 +385,6 @@ struct StrippedText {
 
   // Whether the comment texts from positions a and b are the same for
   // length characters.
-  // length characters, where a and b are in the text. Compared a kept
-  // stretch at a time, as the texts compared are often long and mostly kept.
-  bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
-    while (length > 0) {
-      const std::size_t step = std::min(NextRemovedBefore(a, a + length) - a,
-                                        NextRemovedBefore(b, b + length) - b);
-      if (std::memcmp(&text[a], &text[b], step) != 0) return false;
-      length -= step;
-      a = NextKept(a + step);
-      b = NextKept(b + step);
-    }
-    return true;
-  }
-
   // The openers whose comment text is that of opener, opener among them, in
   // text order, each with its position.
   std::vector<std::pair<Index, Index>> CopiesOf(Index opener) {
@@ -479,7 +395,7 @@ struct StrippedText {
     for (Index copy = keys.Find(wanted); copy != kNone;
          copy = openers[copy].keyNext) {
       if (copy == opener ||
-          SameText(openers[copy].position, position, wanted.length)) {
+          text.SameText(openers[copy].position, position, wanted.length)) {
         found.emplace_back(openers[copy].position, copy);
       }
     }
@@ -508,9 +424,9 @@ struct StrippedText {
         const std::deque<Index>& members = runs[number->run].members;
         if (members.size() < length) continue;
         const Index member = members[members.size() - length];
-        if (member == opener ||
-            (SameKey(KeyOf(member), wanted) &&
-             SameText(openers[member].position, position, wanted.length))) {
+        if (member == opener || (SameKey(KeyOf(member), wanted) &&
+                                 text.SameText(openers[member].position,
+                                               position, wanted.length))) {
           found.emplace_back(openers[member].position, member);
         }
       }
@@ -544,13 +460,14 @@ struct StrippedText {
     if (Size() > kCheckedSize) return;
     std::string kept;
     std::vector<std::size_t> original;  // of each kept character
-    for (std::size_t at = NextKept(0); at < Size(); at = NextKept(at + 1)) {
-      Require(!IsRemoved(at), "a removed character is walked as kept");
+    for (std::size_t at = text.NextKept(0); at < Size();
+         at = text.NextKept(at + 1)) {
+      Require(!text.IsRemoved(at), "a removed character is walked as kept");
       kept += text[at];
       original.push_back(at);
     }
     for (std::size_t at = 0; at < Size(); ++at) {
-      Require(IsRemoved(at) ==
+      Require(text.IsRemoved(at) ==
                   !std::binary_search(original.begin(), original.end(), at),
               "a kept character is stepped over");
     }
@@ -675,26 +592,28 @@ struct StrippedText {
   // Removes the comment of opener, a copy of the current first comment.
   void RemoveComment(Index opener) {
     const std::size_t start = openers[opener].position;
-    const std::size_t star = NextKept(start + 1);
+    const std::size_t star = text.NextKept(start + 1);
     const std::size_t copyCloser = CloserOf(opener);
-    const std::size_t before = start == 0 ? kNone : PreviousKept(start - 1);
+    const std::size_t before =
+        start == 0 ? kNothingKept : text.PreviousKept(start - 1);
     // The parts of the copy that the texts of earlier openers reached into:
     // through their closer's "/" at its start, through a "*/" that its "*"
     // starts ("/*/"), or through its own closer.
     const TextKey slash = SlashKey();
-    const TextKey opening =
-        ClosesAt(star) ? KeyOfStretch(start, NextKept(star + 1)) : TextKey{};
+    const TextKey opening = ClosesAt(star)
+                                ? KeyOfStretch(start, text.NextKept(star + 1))
+                                : TextKey{};
     const TextKey whole = KeyOf(opener);
     const Index last = openers[opener].previous;  // the last one before it
 
     std::size_t end = start;
     for (std::size_t at = start, left = whole.length; left > 0; --left) {
-      removed[at >> 6] |= std::uint64_t{1} << (at & 63);
+      text.Remove(at);
       end = at;
-      if (left > 1) at = NextKept(at + 1);
+      if (left > 1) at = text.NextKept(at + 1);
     }
-    const std::size_t after = NextKept(end + 1);
-    MarkStretch(before == kNone ? 0 : before + 1, after - 1);
+    const std::size_t after = text.NextKept(end + 1);
+    text.MarkStretch(before == kNothingKept ? 0 : before + 1, after - 1);
 
     // The openers inside the copy go from the last one back, so that those
     // of a shared run leave it from its end.
@@ -710,7 +629,7 @@ struct StrippedText {
       if (inside == opener) break;
       inside = previous;
     }
-    if (before == kNone) return;
+    if (before == kNothingKept) return;
 
     const bool joinsCloser =
         after < Size() && text[before] == '*' && text[after] == '/';
@@ -726,7 +645,7 @@ struct StrippedText {
 
     Index o = last;
     if (o != kNone && joinsCloser && dies(o) &&
-        NextKept(openers[o].position + 1) == before) {
+        text.NextKept(openers[o].position + 1) == before) {
       // Its own "*" is the one the removal joined, so the new "*/" is not
       // its closer.
       if (InRun(o)) {
@@ -734,7 +653,7 @@ struct StrippedText {
         LeaveRun(o);
         DropLast(number);
       }
-      const std::size_t from = NextKept(after + 1);
+      const std::size_t from = text.NextKept(after + 1);
       const Index nextFrom = next != kNone && openers[next].position < from
                                  ? openers[next].next
                                  : next;
@@ -871,7 +790,7 @@ struct StrippedText {
   // between the openers previous and next.
   void JoinOpener(std::size_t before, std::size_t after, Index previous,
                   Index next) {
-    const std::size_t closer = FirstCloserFrom(NextKept(after + 1), next);
+    const std::size_t closer = FirstCloserFrom(text.NextKept(after + 1), next);
     openers.push_back({0, static_cast<Index>(before), kNone, 0, previous, next,
                        kNone, kNone, kNone});
     const auto added = static_cast<Index>(openers.size() - 1);
@@ -945,8 +864,8 @@ bool RunOrder<Index>::operator()(const Entry& a, const Entry& b) const {
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
   const std::size_t common = std::min(a.size, b.size);
   const auto sameText = [&](std::size_t depth) {
-    return text->SameText(PositionAt(a, depth), PositionAt(b, depth),
-                          KeyAt(a, depth).length);
+    return text->text.SameText(PositionAt(a, depth), PositionAt(b, depth),
+                               KeyAt(a, depth).length);
   };
   const std::size_t depth = FirstDifference(keyA, keyB, common, sameText);
   if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
@@ -961,9 +880,9 @@ int RunOrder<Index>::Compare(const Entry& run, const Openers& openers) const {
   };
   const std::size_t common = std::min(run.size, openers.length);
   const auto sameText = [&](std::size_t depth) {
-    return text->SameText(PositionAt(run, depth),
-                          openers.positions[openers.length - 1 - depth],
-                          KeyAt(run, depth).length);
+    return text->text.SameText(PositionAt(run, depth),
+                               openers.positions[openers.length - 1 - depth],
+                               KeyAt(run, depth).length);
   };
   const std::size_t depth =
       FirstDifference(keyRun, keyOpeners, common, sameText);
@@ -989,14 +908,10 @@ template <typename Index>
 std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
   using Text = StrippedText<Index>;
   constexpr Index kNone = Text::kNone;
-  Text t;
+  Text t(source, tuning.widePositions);
   t.runSize = std::max<std::size_t>(tuning.runSize, 1);
   t.hashing = MakeTextHashing(tuning.hashModulus, DrawHashSeed());
-  t.text.assign(source);
-  const std::string& text = t.text;
-  const std::size_t size = text.size();
-  t.removed.assign(size / 64 + 1, 0);
-
+  const std::string& text = t.text.text;
   std::size_t count = 0;
   for (std::size_t at = text.find("/*"); at != std::string::npos;
        at = text.find("/*", at + 1)) {
@@ -1023,7 +938,7 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
   t.CheckInvariants();
 #endif
 
-  std::size_t keptUpTo = size;
+  std::size_t keptUpTo = text.size();
   while (t.first != kNone) {
     if (t.CloserOf(t.first) == kNone) {
       keptUpTo = t.openers[t.first].position;  // unclosed: runs to the end
@@ -1040,14 +955,7 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
     }
   }
 
-  std::string result;
-  result.reserve(keptUpTo);
-  for (std::size_t at = t.NextKept(0); at < keptUpTo;) {
-    const std::size_t stop = std::min(t.NextRemoved(at), keptUpTo);
-    result.append(text, at, stop - at);
-    at = t.NextKept(stop);
-  }
-  return result;
+  return t.text.KeptBefore(keptUpTo);
 }
 
 }  // namespace
