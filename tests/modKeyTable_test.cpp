@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,35 @@ TEST(KeyTable, AgreesWithAMapUnderCrowdedHashes) {
         }
       }
       ASSERT_EQ(table.Find(key), model.count(at) ? model[at] : Table::kNone);
+    }
+  }
+}
+
+// Keys whose home is the last slot probe on from the first, among keys whose
+// home is the first or second slot: freeing one must move back across the
+// end of the table those that may move, and only those.
+TEST(KeyTable, FreesAcrossTheEndOfTheTable) {
+  using Table = KeyTable<std::uint32_t>;
+  const Table empty;
+  const std::size_t last = empty.slots.size() - 1;
+  std::vector<TextKey> keys;
+  for (const std::size_t home :
+       {last, std::size_t{0}, last, std::size_t{0}, std::size_t{1}, last}) {
+    std::uint64_t hash = 0;
+    while (empty.HomeOf(hash, 8) != home) ++hash;
+    while (std::any_of(keys.begin(), keys.end(),
+                       [&](const TextKey& key) { return key.hash == hash; })) {
+      hash += 16;  // the same home
+    }
+    keys.push_back({hash, 8});
+  }
+  for (std::size_t freed = 0; freed < keys.size(); ++freed) {
+    Table table;
+    for (std::uint32_t n = 0; n < keys.size(); ++n) table.Set(keys[n], n);
+    table.Set(keys[freed], Table::kNone);
+    for (std::uint32_t n = 0; n < keys.size(); ++n) {
+      EXPECT_EQ(table.Find(keys[n]), n == freed ? Table::kNone : n)
+          << "freed " << freed << ", key " << n;
     }
   }
 }
