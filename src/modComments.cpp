@@ -520,9 +520,8 @@ struct StrippedText {
         const Index member = run.members[m];
         Require(openers[member].run == number,
                 "a member does not know its shared run");
-        Require(m == 0 || openers[run.members[m - 1]].position <
-                              openers[member].position,
-                "a shared run is out of text order");
+        Require(m == 0 || openers[run.members[m - 1]].next == member,
+                "a shared run's members are not neighbours in text order");
       }
       using Listed = typename SharedRun<Index>::Listed;
       if (run.listed != Listed::kNot) {
