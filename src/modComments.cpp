@@ -1,62 +1,20 @@
 // Comment removal as the format defines it, without a pass over the whole
-// text per comment.
-//
-// Why this gives the same text as the removal loop. A comment's text starts
-// with "/*" and ends with the first "*/" whose "*" comes after the opener's
-// "*"; inside it "*/" can stand only at its end and right at its start (as in
-// "/*/"). So a copy of the text of the first comment can only start at an
-// opener, and it starts there exactly when that opener's own comment text is
-// the same: the copies of a comment are the openers whose comment texts equal
-// it, and the pass takes them from left to right, skipping any that starts
-// inside one already taken. Every opener therefore carries the position of
-// its closer and its comment text as a hash and a length, and an index finds
-// the openers by that key; each one found is compared with the comment
-// itself, so a hash collision never removes the wrong text.
-//
-// Removing a copy changes only what touches it: openers inside it go; the
-// openers before it whose closer it held (closers are ordered like their
-// openers, so these are the last ones before it) get the first "*/" after
-// it, or one that the removal itself forms from a "*" and a "/"; and a "/"
-// before it and a "*" after it form a new opener. Their texts are the old
-// ones with the removed part replaced by the part up to the new closer, so
-// the new keys come from the old ones without reading the texts again. The
-// openers chosen for a pass are fixed before it starts, so copies that the
-// pass itself forms stay, as in the loop; the next pass starts from the
-// first opener again.
-//
-// Many openers can share a closer ("/* /* /* ... */"), and every removal at
-// that closer changes all their texts the same way. A crowd of them becomes
-// a shared run: its members keep the keys they had when they joined, the run
-// holds the change since then, and all the openers that lose their closer
-// in one removal gather into one run. So a removal there costs the same
-// however many openers wait before it. A copy inside a run holds the
-// run's members after it, so the run's last members, read back from the
-// last, have the texts of the comment's own openers from one of them back
-// to the first. The runs are kept in the order of their members' keys read
-// that way, so the runs holding a copy lie together and a pass finds them
-// with one search per opener of the comment, however many other runs end
-// nearly like it. A run that changed waits in a list by the key of its last
-// member until a pass looks for runs that end so, as most runs change again
-// before that.
-//
-// The text is kept in place: removed characters are only marked, and each
-// stretch of them, always at least four long, holds its length at both ends
-// so that walking the text steps over it at once.
+// text per comment: every opener keeps its closer and the key of its comment
+// text, an index finds the copies of a comment by key and each is compared by
+// its text, and a removal changes only the openers whose text it reached
+// into, crowds of them as one shared run. The lemmas, the invariants and the
+// cost are in docs/comment-removal.md.
 #include "modComments.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -120,8 +78,7 @@ struct RunOrder {
   std::size_t PositionAt(const Entry& run, std::size_t depth) const;
 };
 
-// A multiset, so that every run gets a place of its own even if a hash
-// collision ever made the order inconsistent.
+// A multiset, as runs can end alike through all their members.
 template <typename Index>
 using RunSet = std::multiset<typename RunOrder<Index>::Entry, RunOrder<Index>>;
 
@@ -415,9 +372,6 @@ struct StrippedText {
       if (!OrderRunsEnding(ownKeys[length - 1])) continue;
       const typename RunOrder<Index>::Openers ends{ownKeys.data(),
                                                    ownPositions.data(), length};
-      // Stepping while runs are equivalent, rather than to the end of an
-      // equal range, stays in the set whatever a hash collision does to the
-      // order.
       for (auto number = runOrder.lower_bound(ends);
            number != runOrder.end() && !runOrder.key_comp()(ends, *number);
            ++number) {
