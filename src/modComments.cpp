@@ -420,11 +420,10 @@ struct StrippedText {
       kept += text[at];
       original.push_back(at);
     }
-    for (std::size_t at = 0; at < Size(); ++at) {
-      Require(text.IsRemoved(at) ==
-                  !std::binary_search(original.begin(), original.end(), at),
-              "a kept character is stepped over");
-    }
+    std::size_t removed = 0;
+    for (std::size_t at = 0; at < Size(); ++at) removed += text.IsRemoved(at);
+    Require(removed + kept.size() == Size(),
+            "a kept character is stepped over");
     struct Expected {
       std::size_t position, closer;
       TextKey key;

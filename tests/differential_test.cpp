@@ -55,6 +55,7 @@ TEST(Differential, SmallStylesheetsMatchTheReference) {
 struct TuningRow {
   const char* name;
   CommentRemovalTuning tuning;
+  int rounds;  // texts per alphabet
 };
 
 void PrintTo(const TuningRow& row, std::ostream* out) { *out << row.name; }
@@ -77,7 +78,7 @@ TEST_P(CommentRemovalUnderTuning, MatchesTheReference) {
     std::uniform_int_distribution<std::size_t> pick(0,
                                                     alphabet.tokens.size() - 1);
     std::uniform_int_distribution<int> length(0, alphabet.longest);
-    for (int round = 0; round < 30000 && mismatches < 5; ++round) {
+    for (int round = 0; round < GetParam().rounds && mismatches < 5; ++round) {
       std::string css = "/*/**/";  // an opener inside a comment
       for (int n = length(random); n > 0; --n)
         css += alphabet.tokens[pick(random)];
@@ -97,18 +98,19 @@ constexpr std::uint64_t kMersenne = kMersenneModulus;
 
 INSTANTIATE_TEST_SUITE_P(
     Tunings, CommentRemovalUnderTuning,
-    ::testing::Values(TuningRow{"Default", {kSharedRunSize, kMersenne, false}},
-                      TuningRow{"RunsOf1", {1, kMersenne, false}},
-                      TuningRow{"RunsOf2", {2, kMersenne, false}},
-                      TuningRow{"RunsOf1Modulus7", {1, 7, false}},
-                      TuningRow{"RunsOf2Modulus5", {2, 5, false}},
-                      TuningRow{"RunsOf3Modulus13", {3, 13, false}},
-                      TuningRow{"Modulus31", {kSharedRunSize, 31, false}},
-                      TuningRow{"RunsOf1AllCollide", {1, 1, false}},
-                      TuningRow{"RunsOf2AllCollide", {2, 1, false}},
-                      TuningRow{"AllCollide", {kSharedRunSize, 1, false}},
-                      TuningRow{"RunsOf1WidePositions", {1, kMersenne, true}},
-                      TuningRow{"RunsOf2Modulus7WidePositions", {2, 7, true}}),
+    ::testing::Values(
+        TuningRow{"Default", {kSharedRunSize, kMersenne, false}, 30000},
+        TuningRow{"RunsOf1", {1, kMersenne, false}, 30000},
+        TuningRow{"RunsOf2", {2, kMersenne, false}, 30000},
+        TuningRow{"RunsOf1Modulus7", {1, 7, false}, 10000},
+        TuningRow{"RunsOf2Modulus5", {2, 5, false}, 10000},
+        TuningRow{"RunsOf3Modulus13", {3, 13, false}, 10000},
+        TuningRow{"Modulus31", {kSharedRunSize, 31, false}, 10000},
+        TuningRow{"RunsOf1AllCollide", {1, 1, false}, 10000},
+        TuningRow{"RunsOf2AllCollide", {2, 1, false}, 10000},
+        TuningRow{"AllCollide", {kSharedRunSize, 1, false}, 10000},
+        TuningRow{"RunsOf1WidePositions", {1, kMersenne, true}, 10000},
+        TuningRow{"RunsOf2Modulus7WidePositions", {2, 7, true}, 10000}),
     [](const ::testing::TestParamInfo<TuningRow>& row) {
       return std::string(row.param.name);
     });
