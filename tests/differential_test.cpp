@@ -96,6 +96,18 @@ TEST_P(CommentRemovalUnderTuning, MatchesTheReference) {
 
 constexpr std::uint64_t kMersenne = kMersenneModulus;
 
+// A copy whose closing "*/" holds the "*" and the "/" of two openers of a
+// shared run that goes on after the copy ("/*/*/"), so that they leave the
+// run from its middle; the smallest text found that does it.
+TEST(CommentRemoval, CopyEndingInOpenersOfARunThatGoesOn) {
+  const std::string css = "/**//*/*/*b/*/**/*/";
+  for (const std::size_t runSize : {std::size_t{1}, std::size_t{2}}) {
+    EXPECT_EQ(StripCommentsRepeatedly(css, {runSize, kMersenne, false}),
+              reference::StripComments(css))
+        << "runs of " << runSize;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, CommentRemovalUnderTuning,
     ::testing::Values(
