@@ -1,5 +1,6 @@
 // libFuzzer harness: for every input, comment removal, normalisation and the
-// whole conversion must equal the literal reference. A crash or difference
+// whole conversion must equal the literal reference. Built with the
+// invariant checks of the comment removal on. A crash or difference
 // input is replayed by passing its file as an argument.
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string css(reinterpret_cast<const char*>(data), size);
   const std::string stripped = reference::StripComments(css);
   ExpectSame("StripComments", StripComments(css), stripped);
-  // The general removal also on texts the single pass would do, and with
-  // shared runs made as small as possible.
-  ExpectSame("StripCommentsRepeatedly", StripCommentsRepeatedly(css), stripped);
-  ExpectSame("StripCommentsRepeatedly with runs of 1",
-             StripCommentsRepeatedly(css, 1), stripped);
-  ExpectSame("StripCommentsRepeatedly with runs of 3",
-             StripCommentsRepeatedly(css, 3), stripped);
+  // The general removal also on texts the single pass would do, and under
+  // tunings that reach in small texts what crowded, unlucky or huge ones
+  // meet: shared runs as small as possible, hashes under which texts often
+  // or always collide, and wide positions.
+  struct Tuned {
+    const char* step;
+    CommentRemovalTuning tuning;
+  };
+  static const Tuned kTunings[] = {
+      {"StripCommentsRepeatedly", {}},
+      {"StripCommentsRepeatedly with runs of 1", {1, kMersenneModulus, false}},
+      {"StripCommentsRepeatedly with runs of 3, modulus 7", {3, 7, false}},
+      {"StripCommentsRepeatedly with runs of 2, all hashes alike",
+       {2, 1, false}},
+      {"StripCommentsRepeatedly with runs of 1, modulus 13, wide positions",
+       {1, 13, true}},
+  };
+  for (const Tuned& tuned : kTunings) {
+    ExpectSame(tuned.step, StripCommentsRepeatedly(css, tuned.tuning),
+               stripped);
+  }
   ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
              reference::NormalizeStylesheet(css));
   const std::string document = reference::ConvertStylesheet(css);

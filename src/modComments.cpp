@@ -1,190 +1,30 @@
 // Comment removal as the format defines it, without a pass over the whole
-// text per comment.
-//
-// Why this gives the same text as the removal loop. A comment's text starts
-// with "/*" and ends with the first "*/" whose "*" comes after the opener's
-// "*"; inside it "*/" can stand only at its end and right at its start (as in
-// "/*/"). So a copy of the text of the first comment can only start at an
-// opener, and it starts there exactly when that opener's own comment text is
-// the same: the copies of a comment are the openers whose comment texts equal
-// it, and the pass takes them from left to right, skipping any that starts
-// inside one already taken. Every opener therefore carries the position of
-// its closer and its comment text as a hash and a length, and an index finds
-// the openers by that key; each one found is compared with the comment
-// itself, so a hash collision never removes the wrong text.
-//
-// Removing a copy changes only what touches it: openers inside it go; the
-// openers before it whose closer it held (closers are ordered like their
-// openers, so these are the last ones before it) get the first "*/" after
-// it, or one that the removal itself forms from a "*" and a "/"; and a "/"
-// before it and a "*" after it form a new opener. Their texts are the old
-// ones with the removed part replaced by the part up to the new closer, so
-// the new keys come from the old ones without reading the texts again. The
-// openers chosen for a pass are fixed before it starts, so copies that the
-// pass itself forms stay, as in the loop; the next pass starts from the
-// first opener again.
-//
-// Many openers can share a closer ("/* /* /* ... */"), and every removal at
-// that closer changes all their texts the same way. A crowd of them becomes
-// a shared run: its members keep the keys they had when they joined, the run
-// holds the change since then, and all the openers that lose their closer
-// in one removal gather into one run. So a removal there costs the same
-// however many openers wait before it. A copy inside a run holds the
-// run's members after it, so the run's last members, read back from the
-// last, have the texts of the comment's own openers from one of them back
-// to the first. The runs are kept in the order of their members' keys read
-// that way, so the runs holding a copy lie together and a pass finds them
-// with one search per opener of the comment, however many other runs end
-// nearly like it. A run that changed waits in a list by the key of its last
-// member until a pass looks for runs that end so, as most runs change again
-// before that.
-//
-// The text is kept in place: removed characters are only marked, and each
-// stretch of them, always at least four long, holds its length at both ends
-// so that walking the text steps over it at once.
+// text per comment: every opener keeps its closer and the key of its comment
+// text, an index finds the copies of a comment by key and each is compared by
+// its text, and a removal changes only the openers whose text it reached
+// into, crowds of them as one shared run. The lemmas, the invariants and the
+// cost are in docs/comment-removal.md.
 #include "modComments.h"
 
 #include <algorithm>
-#include <bit>
+#include <cassert>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "modCommentKeys.h"
+#include "modKeyTable.h"
+#include "modOpenerScan.h"
+#include "modRemovedText.h"
+
 namespace {
-
-// Polynomial hashing modulo the Mersenne prime 2^61 - 1. A text's hash is
-// read from its start, so hash(x + y) = hash(x) * base^|y| + hash(y).
-constexpr std::uint64_t kHashModulus = (std::uint64_t{1} << 61) - 1;
-
-// GCC and Clang, the compilers of every build, have 128-bit integers.
-__extension__ using Wide = unsigned __int128;
-
-constexpr std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
-  const Wide product = static_cast<Wide>(a) * b;
-  const std::uint64_t r = (static_cast<std::uint64_t>(product) & kHashModulus) +
-                          static_cast<std::uint64_t>(product >> 61);
-  return r >= kHashModulus ? r - kHashModulus : r;
-}
-
-constexpr std::uint64_t AddModulo(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t sum = a + b;
-  return sum >= kHashModulus ? sum - kHashModulus : sum;
-}
-
-std::uint64_t SubtractModulo(std::uint64_t a, std::uint64_t b) {
-  return a >= b ? a - b : a + kHashModulus - b;
-}
-
-constexpr std::uint64_t PowerModulo(std::uint64_t base,
-                                    std::uint64_t exponent) {
-  std::uint64_t result = 1;
-  for (; exponent != 0; exponent >>= 1) {
-    if (exponent & 1) result = MultiplyModulo(result, base);
-    base = MultiplyModulo(base, base);
-  }
-  return result;
-}
-
-// The base is drawn for each text, so that no text can be made for
-// different comments to hash alike; the result never depends on it, only
-// the work does.
-struct HashBase {
-  std::uint64_t base;
-  std::uint64_t inverse;  // exists, as the modulus is prime
-};
-
-HashBase DrawHashBase() {
-  std::uint64_t drawn = 0x1F3D5B79A2C4E681u;
-  try {
-    std::random_device device;
-    drawn ^= std::uint64_t{device()} << 32 ^ device();
-  } catch (const std::exception&) {
-    // No source of randomness: the fixed base gives the same result.
-  }
-  const std::uint64_t base = drawn % (kHashModulus - 3) + 2;  // not 0, 1, -1
-  return {base, PowerModulo(base, kHashModulus - 2)};
-}
-
-// base^shift, also for a negative shift.
-std::uint64_t BasePower(const HashBase& hash, std::int64_t shift) {
-  if (shift >= 0) {
-    return PowerModulo(hash.base, static_cast<std::uint64_t>(shift));
-  }
-  return PowerModulo(hash.inverse, static_cast<std::uint64_t>(-shift));
-}
-
-std::uint64_t CharacterWeight(char c) {
-  return static_cast<unsigned char>(c) + std::uint64_t{1};
-}
-
-// A stretch of the text as a hash and a length.
-struct TextKey {
-  std::uint64_t hash = 0;
-  std::size_t length = 0;
-};
-
-bool SameKey(const TextKey& a, const TextKey& b) {
-  return a.length == b.length && a.hash == b.hash;
-}
-
-bool KeyBefore(const TextKey& a, const TextKey& b) {
-  return a.length != b.length ? a.length < b.length : a.hash < b.hash;
-}
-
-TextKey Concatenate(const HashBase& hash, const TextKey& front,
-                    const TextKey& back) {
-  return {
-      AddModulo(MultiplyModulo(
-                    front.hash,
-                    BasePower(hash, static_cast<std::int64_t>(back.length))),
-                back.hash),
-      front.length + back.length};
-}
-
-// What a removal does to the text of an opener before it: the part lost at
-// the end of its comment text is replaced by the part gained.
-struct TextChange {
-  std::uint64_t scale = 1;  // hash' = hash * scale + shift
-  std::uint64_t shift = 0;
-  std::int64_t lengthShift = 0;
-  std::uint64_t unscale = 1;  // the inverse of scale
-};
-
-TextChange ChangeOf(const HashBase& hash, const TextKey& lost,
-                    const TextKey& gained) {
-  const std::int64_t lengthShift = static_cast<std::int64_t>(gained.length) -
-                                   static_cast<std::int64_t>(lost.length);
-  const std::uint64_t scale = BasePower(hash, lengthShift);
-  return {scale, SubtractModulo(gained.hash, MultiplyModulo(lost.hash, scale)),
-          lengthShift, BasePower(hash, -lengthShift)};
-}
-
-// first, then second.
-TextChange Compose(const TextChange& first, const TextChange& second) {
-  return {MultiplyModulo(first.scale, second.scale),
-          AddModulo(MultiplyModulo(first.shift, second.scale), second.shift),
-          first.lengthShift + second.lengthShift,
-          MultiplyModulo(first.unscale, second.unscale)};
-}
-
-TextKey Apply(const TextChange& change, const TextKey& key) {
-  return {AddModulo(MultiplyModulo(key.hash, change.scale), change.shift),
-          static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
-                                   change.lengthShift)};
-}
-
-// The hash that change turns into hash.
-std::uint64_t Unapply(const TextChange& change, std::uint64_t hash) {
-  return MultiplyModulo(SubtractModulo(hash, change.shift), change.unscale);
-}
 
 // Positions and opener numbers are of type Index, 32 bits when the text
 // allows, so that the openers of a long text take little memory.
@@ -196,10 +36,10 @@ struct Opener {
   Index length;        // of the comment text
   Index previous;      // the openers in text order
   Index next;
-  // The openers with the same key; in a shared run, the run's number and
-  // kInRun.
+  // The other openers outside shared runs with the same key.
   Index keyPrevious;
   Index keyNext;
+  Index run;  // the number of its shared run; kNone if in none
 };
 
 template <typename Index>
@@ -219,9 +59,10 @@ struct RunOrder {
     TextKey last[kKeptKeys];  // the last one first
     TextKey first;
   };
-  // The keys of the first length openers of a comment, in text order.
+  // The first length openers of a comment, in text order.
   struct Openers {
     const TextKey* keys;
+    const Index* positions;
     std::size_t length;
   };
   const StrippedText<Index>* text;
@@ -234,10 +75,10 @@ struct RunOrder {
   int Compare(const Entry& run, const Openers& openers) const;
   // The key of the member depth places before the run's last one.
   TextKey KeyAt(const Entry& run, std::size_t depth) const;
+  std::size_t PositionAt(const Entry& run, std::size_t depth) const;
 };
 
-// A multiset, so that every run gets a place of its own even if a hash
-// collision ever made the order inconsistent.
+// A multiset, as runs can end alike through all their members.
 template <typename Index>
 using RunSet = std::multiset<typename RunOrder<Index>::Entry, RunOrder<Index>>;
 
@@ -252,204 +93,65 @@ struct SharedRun {
   // looks for runs that end so; then it takes its place in the order.
   enum class Listed : unsigned char { kNot, kWaiting, kOrdered };
   Listed listed = Listed::kNot;
-  TextKey back;           // of its last member as it was listed
-  Index keyPrevious = 0;  // the other runs waiting with that key
-  Index keyNext = 0;
+  TextKey back;               // of its last member as it was listed
+  Index waitingPrevious = 0;  // the other runs waiting with that key
+  Index waitingNext = 0;
   typename RunSet<Index>::iterator place;  // when ordered
-};
-
-// The first of a list per distinct key: open addressing with linear
-// probing, a free slot for every key without a list.
-template <typename Index>
-struct KeyTable {
-  static constexpr Index kNone = std::numeric_limits<Index>::max();
-  struct Slot {
-    std::uint64_t hash;
-    Index length;  // 0 marks a free slot
-    Index head;
-  };
-  std::vector<Slot> slots = std::vector<Slot>(16, Slot{0, 0, kNone});
-  std::size_t used = 0;
-
-  std::size_t HomeOf(std::uint64_t hash, std::size_t length) const {
-    return static_cast<std::size_t>(hash ^ (length * 0x9E3779B97F4A7C15u)) &
-           (slots.size() - 1);
-  }
-
-  // The slot of a key, or the free one where it would go.
-  std::size_t SlotOf(const TextKey& key) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t at = HomeOf(key.hash, key.length);
-    while (slots[at].length != 0 &&
-           !(slots[at].hash == key.hash && slots[at].length == key.length)) {
-      at = (at + 1) & mask;
-    }
-    return at;
-  }
-
-  Index Head(const TextKey& key) const {
-    const Slot& slot = slots[SlotOf(key)];
-    return slot.length == 0 ? kNone : slot.head;
-  }
-
-  // Makes head the first of key's list, which is new when head is the only
-  // item.
-  void SetHead(const TextKey& key, Index head) {
-    std::size_t at = SlotOf(key);
-    if (slots[at].length == 0) {
-      if (head == kNone) return;
-      if (2 * (used + 1) > slots.size()) {
-        std::vector<Slot> old(2 * slots.size(), Slot{0, 0, kNone});
-        old.swap(slots);
-        for (const Slot& slot : old) {
-          if (slot.length != 0) {
-            slots[SlotOf({slot.hash, slot.length})] = slot;
-          }
-        }
-        at = SlotOf(key);
-      }
-      slots[at] = {key.hash, static_cast<Index>(key.length), head};
-      ++used;
-    } else if (head != kNone) {
-      slots[at].head = head;
-    } else {
-      Free(at);
-    }
-  }
-
-  // Frees a slot, moving later ones of the same probe sequence into the gap.
-  void Free(std::size_t gap) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = (gap + 1) & mask; slots[at].length != 0;
-         at = (at + 1) & mask) {
-      const std::size_t home = HomeOf(slots[at].hash, slots[at].length);
-      // Whether home lies cyclically in (gap, at]: then it stays.
-      const bool stays =
-          gap < at ? gap < home && home <= at : gap < home || home <= at;
-      if (!stays) {
-        slots[gap] = slots[at];
-        gap = at;
-      }
-    }
-    slots[gap].length = 0;
-    --used;
-  }
 };
 
 template <typename Index>
 struct StrippedText {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
-  static constexpr Index kInRun = kNone - 1;
   std::size_t runSize = kSharedRunSize;
-  HashBase hashBase = DrawHashBase();
+  TextHashing hashing;
 
-  std::string text;                    // removed characters only marked
-  std::vector<std::uint64_t> removed;  // a bit per character
+  RemovedText text;
   std::vector<Opener<Index>> openers;
-  Index first = kNone;   // the first opener still in the text
-  KeyTable<Index> keys;  // the openers outside shared runs, by their key
+  Index first = kNone;  // the first opener still in the text
+  // The first opener outside shared runs with each key.
+  KeyTable<Index> keys;
   std::vector<SharedRun<Index>> runs;
   std::vector<Index> freeRuns;  // numbers of runs without members
   // The shared runs with members, in the order that finds those with a copy.
   RunSet<Index> runOrder{RunOrder<Index>{this}};
-  KeyTable<Index> waitingRuns;   // the first waiting run per key of the last
-  KeyTable<Index> orderedEnds;   // how many ordered runs end with each key
-  std::vector<TextKey> ownKeys;  // of the openers of the comment looked for
+  // The first waiting run with each key of its last member, and how many
+  // ordered runs have it.
+  KeyTable<Index> waitingRuns;
+  KeyTable<Index> orderedEnds;
+  // The openers of the comment looked for.
+  std::vector<TextKey> ownKeys;
+  std::vector<Index> ownPositions;
 
-  StrippedText() = default;
+  StrippedText(std::string_view source, bool widePositions)
+      : text(source, widePositions) {}
   StrippedText(const StrippedText&) = delete;  // runOrder points to it
   StrippedText& operator=(const StrippedText&) = delete;
 
-  std::size_t Size() const { return text.size(); }
-
-  bool IsRemoved(std::size_t at) const {
-    return (removed[at >> 6] >> (at & 63)) & 1;
-  }
-
-  // Stretches of removed characters carry their length at both ends: one
-  // byte for 4 to 9, else a marker byte beside a 4- or 8-byte length.
-  void MarkStretch(std::size_t start, std::size_t end) {
-    const std::size_t length = end - start + 1;
-    if (length < 10) {
-      text[start] = text[end] = static_cast<char>(length);
-    } else if (length <= std::numeric_limits<std::uint32_t>::max()) {
-      const auto value = static_cast<std::uint32_t>(length);
-      text[start] = text[end] = 1;
-      std::memcpy(&text[start + 1], &value, sizeof value);
-      std::memcpy(&text[end - sizeof value], &value, sizeof value);
-    } else {
-      const std::uint64_t value = length;
-      text[start] = text[end] = 2;
-      std::memcpy(&text[start + 1], &value, sizeof value);
-      std::memcpy(&text[end - sizeof value], &value, sizeof value);
-    }
-  }
-
-  std::size_t StretchLengthAt(std::size_t at, bool atStart) const {
-    const auto marker = static_cast<unsigned char>(text[at]);
-    if (marker >= 4) return marker;
-    if (marker == 1) {
-      std::uint32_t value;
-      std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
-                  sizeof value);
-      return value;
-    }
-    std::uint64_t value;
-    std::memcpy(&value, &text[atStart ? at + 1 : at - sizeof value],
-                sizeof value);
-    return static_cast<std::size_t>(value);
-  }
-
-  // The first character still in the text at or after at, where at is in
-  // the text or starts a removed stretch; Size() if there is none.
-  std::size_t NextKept(std::size_t at) const {
-    if (at >= Size() || !IsRemoved(at)) return at;
-    return at + StretchLengthAt(at, true);
-  }
-
-  // The last character still in the text at or before at, where at is in
-  // the text or ends a removed stretch; kNone if there is none.
-  std::size_t PreviousKept(std::size_t at) const {
-    if (!IsRemoved(at)) return at;
-    const std::size_t start = at + 1 - StretchLengthAt(at, false);
-    return start == 0 ? kNone : start - 1;
-  }
-
-  // The first removed character at or after at; Size() if there is none.
-  std::size_t NextRemoved(std::size_t at) const {
-    std::size_t word = at >> 6;
-    std::uint64_t bits = removed[word] & (~std::uint64_t{0} << (at & 63));
-    while (bits == 0) {
-      if (++word == removed.size()) return Size();
-      bits = removed[word];
-    }
-    return std::min(Size(), word * 64 + std::countr_zero(bits));
-  }
+  std::size_t Size() const { return text.Size(); }
 
   // Whether a "*/" has its "*" at at.
   bool ClosesAt(std::size_t at) const {
     if (at >= Size() || text[at] != '*') return false;
-    const std::size_t slash = NextKept(at + 1);
+    const std::size_t slash = text.NextKept(at + 1);
     return slash < Size() && text[slash] == '/';
   }
 
   // The key of the characters from from through to.
   TextKey KeyOfStretch(std::size_t from, std::size_t to) const {
     TextKey key;
-    for (std::size_t at = from; at <= to; at = NextKept(at + 1)) {
-      key.hash = AddModulo(MultiplyModulo(key.hash, hashBase.base),
-                           CharacterWeight(text[at]));
+    for (std::size_t at = from; at <= to; at = text.NextKept(at + 1)) {
+      key.hash = Extend(hashing, key.hash, text[at]);
       ++key.length;
     }
     return key;
   }
 
-  static TextKey SlashKey() { return {CharacterWeight('/'), 1}; }
+  TextKey SlashKey() const { return {Weight(hashing, '/'), 1}; }
 
-  bool InRun(Index opener) const { return openers[opener].keyNext == kInRun; }
+  bool InRun(Index opener) const { return openers[opener].run != kNone; }
 
   std::size_t CloserOf(Index opener) const {
-    return InRun(opener) ? runs[openers[opener].keyPrevious].closer
+    return InRun(opener) ? runs[openers[opener].run].closer
                          : openers[opener].closer;
   }
 
@@ -459,9 +161,9 @@ struct StrippedText {
     if (!InRun(opener)) return key;
     // A member's length as the run formed may be less than the change
     // takes off, so it is kept modulo the range of Index.
-    const TextChange& change = runs[o.keyPrevious].change;
+    const TextChange& change = runs[o.run].change;
     return {
-        Apply(change, key).hash,
+        Apply(hashing, change, key).hash,
         static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
   }
 
@@ -471,11 +173,11 @@ struct StrippedText {
   // one ("/*/").
   std::size_t FirstCloserFrom(std::size_t from, Index next) const {
     const std::size_t limit = next == kNone ? Size() : openers[next].position;
-    for (std::size_t at = from; at < limit; at = NextKept(at + 1)) {
+    for (std::size_t at = from; at < limit; at = text.NextKept(at + 1)) {
       if (ClosesAt(at)) return at;
     }
     if (next == kNone) return kNone;
-    const std::size_t star = NextKept(openers[next].position + 1);
+    const std::size_t star = text.NextKept(openers[next].position + 1);
     return ClosesAt(star) ? star : CloserOf(next);
   }
 
@@ -485,23 +187,23 @@ struct StrippedText {
   TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) const {
     if (next != kNone && closer == CloserOf(next)) {
       const std::size_t position = openers[next].position;
-      const TextKey gap = position > from
-                              ? KeyOfStretch(from, PreviousKept(position - 1))
-                              : TextKey{};
-      return Concatenate(hashBase, gap, KeyOf(next));
+      const TextKey gap =
+          position > from ? KeyOfStretch(from, text.PreviousKept(position - 1))
+                          : TextKey{};
+      return Concatenate(hashing, gap, KeyOf(next));
     }
-    return KeyOfStretch(from, NextKept(closer + 1));
+    return KeyOfStretch(from, text.NextKept(closer + 1));
   }
 
   // Adds an opener outside the shared runs, with a closer, to the index.
   void Link(Index opener) {
     Opener<Index>& o = openers[opener];
     const TextKey key{o.hash, o.length};
-    const Index head = keys.Head(key);
+    const Index head = keys.Find(key);
     o.keyPrevious = kNone;
     o.keyNext = head;
     if (head != kNone) openers[head].keyPrevious = opener;
-    keys.SetHead(key, opener);
+    keys.Set(key, opener);
   }
 
   void Unlink(Index opener) {
@@ -510,7 +212,7 @@ struct StrippedText {
     if (o.keyPrevious != kNone) {
       openers[o.keyPrevious].keyNext = o.keyNext;
     } else {
-      keys.SetHead({o.hash, o.length}, o.keyNext);
+      keys.Set({o.hash, o.length}, o.keyNext);
     }
     o.keyPrevious = o.keyNext = kNone;
   }
@@ -529,11 +231,11 @@ struct StrippedText {
     SharedRun<Index>& run = runs[number];
     if (run.members.empty() || run.listed != Listed::kNot) return;
     run.back = KeyOf(run.members.back());
-    const Index head = waitingRuns.Head(run.back);
-    run.keyPrevious = kNone;
-    run.keyNext = head;
-    if (head != kNone) runs[head].keyPrevious = number;
-    waitingRuns.SetHead(run.back, number);
+    const Index head = waitingRuns.Find(run.back);
+    run.waitingPrevious = kNone;
+    run.waitingNext = head;
+    if (head != kNone) runs[head].waitingPrevious = number;
+    waitingRuns.Set(run.back, number);
     run.listed = Listed::kWaiting;
   }
 
@@ -541,16 +243,17 @@ struct StrippedText {
     using Listed = typename SharedRun<Index>::Listed;
     SharedRun<Index>& run = runs[number];
     if (run.listed == Listed::kWaiting) {
-      if (run.keyNext != kNone) runs[run.keyNext].keyPrevious = run.keyPrevious;
-      if (run.keyPrevious != kNone) {
-        runs[run.keyPrevious].keyNext = run.keyNext;
+      if (run.waitingNext != kNone)
+        runs[run.waitingNext].waitingPrevious = run.waitingPrevious;
+      if (run.waitingPrevious != kNone) {
+        runs[run.waitingPrevious].waitingNext = run.waitingNext;
       } else {
-        waitingRuns.SetHead(run.back, run.keyNext);
+        waitingRuns.Set(run.back, run.waitingNext);
       }
     } else if (run.listed == Listed::kOrdered) {
       runOrder.erase(run.place);
-      const Index count = orderedEnds.Head(run.back);
-      orderedEnds.SetHead(run.back, count == 1 ? kNone : count - 1);
+      const Index count = orderedEnds.Find(run.back);
+      orderedEnds.Set(run.back, count == 1 ? kNone : count - 1);
     }
     run.listed = Listed::kNot;
   }
@@ -558,12 +261,12 @@ struct StrippedText {
   // Puts the runs waiting with a key of their last member in the order;
   // returns whether any ordered run ends with it.
   bool OrderRunsEnding(const TextKey& back) {
-    Index number = waitingRuns.Head(back);
+    Index number = waitingRuns.Find(back);
     if (number != kNone) {
-      waitingRuns.SetHead(back, kNone);
-      const Index count = orderedEnds.Head(back);
+      waitingRuns.Set(back, kNone);
+      const Index count = orderedEnds.Find(back);
       Index added = 0;
-      for (; number != kNone; number = runs[number].keyNext, ++added) {
+      for (; number != kNone; number = runs[number].waitingNext, ++added) {
         const std::deque<Index>& members = runs[number].members;
         typename RunOrder<Index>::Entry entry{
             number, members.size(), {}, KeyOf(members.front())};
@@ -574,9 +277,9 @@ struct StrippedText {
         runs[number].place = runOrder.insert(entry);
         runs[number].listed = SharedRun<Index>::Listed::kOrdered;
       }
-      orderedEnds.SetHead(back, count == kNone ? added : count + added);
+      orderedEnds.Set(back, count == kNone ? added : count + added);
     }
-    return orderedEnds.Head(back) != kNone;
+    return orderedEnds.Find(back) != kNone;
   }
 
   // Gives an opener outside the shared runs its new closer and key.
@@ -592,13 +295,13 @@ struct StrippedText {
 
   // Makes a member of a shared run an opener of its own again.
   void LeaveRun(Index opener) {
-    const SharedRun<Index>& run = runs[openers[opener].keyPrevious];
+    const SharedRun<Index>& run = runs[openers[opener].run];
     const TextKey key = KeyOf(opener);
     Opener<Index>& o = openers[opener];
     o.hash = key.hash;
     o.length = static_cast<Index>(key.length);
     o.closer = static_cast<Index>(run.closer);
-    o.keyPrevious = o.keyNext = kNone;
+    o.run = kNone;
     if (o.closer != kNone) Link(opener);
   }
 
@@ -639,15 +342,6 @@ struct StrippedText {
 
   // Whether the comment texts from positions a and b are the same for
   // length characters.
-  bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
-    for (; length > 0; --length) {
-      if (text[a] != text[b]) return false;
-      a = NextKept(a + 1);
-      b = NextKept(b + 1);
-    }
-    return true;
-  }
-
   // The openers whose comment text is that of opener, opener among them, in
   // text order, each with its position.
   std::vector<std::pair<Index, Index>> CopiesOf(Index opener) {
@@ -655,10 +349,10 @@ struct StrippedText {
     const std::size_t position = openers[opener].position;
     std::vector<std::pair<Index, Index>> found{
         {static_cast<Index>(position), opener}};
-    for (Index copy = keys.Head(wanted); copy != kNone;
+    for (Index copy = keys.Find(wanted); copy != kNone;
          copy = openers[copy].keyNext) {
       if (copy == opener ||
-          SameText(openers[copy].position, position, wanted.length)) {
+          text.SameText(openers[copy].position, position, wanted.length)) {
         found.emplace_back(openers[copy].position, copy);
       }
     }
@@ -667,26 +361,26 @@ struct StrippedText {
     // back to the first, and the member with the first one's key is the
     // copy.
     ownKeys.clear();
+    ownPositions.clear();
     const std::size_t closer = CloserOf(opener);
     for (Index inner = opener; inner != kNone && CloserOf(inner) == closer;
          inner = openers[inner].next) {
       ownKeys.push_back(KeyOf(inner));
+      ownPositions.push_back(openers[inner].position);
     }
     for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
       if (!OrderRunsEnding(ownKeys[length - 1])) continue;
-      const typename RunOrder<Index>::Openers ends{ownKeys.data(), length};
-      // Stepping while runs are equivalent, rather than to the end of an
-      // equal range, stays in the set whatever a hash collision does to the
-      // order.
+      const typename RunOrder<Index>::Openers ends{ownKeys.data(),
+                                                   ownPositions.data(), length};
       for (auto number = runOrder.lower_bound(ends);
            number != runOrder.end() && !runOrder.key_comp()(ends, *number);
            ++number) {
         const std::deque<Index>& members = runs[number->run].members;
         if (members.size() < length) continue;
         const Index member = members[members.size() - length];
-        if (member == opener ||
-            (SameKey(KeyOf(member), wanted) &&
-             SameText(openers[member].position, position, wanted.length))) {
+        if (member == opener || (SameKey(KeyOf(member), wanted) &&
+                                 text.SameText(openers[member].position,
+                                               position, wanted.length))) {
           found.emplace_back(openers[member].position, member);
         }
       }
@@ -702,11 +396,116 @@ struct StrippedText {
     return found;
   }
 
+#if KELVOGEN_CHECK_INVARIANTS
+  // Recomputes every opener's closer and key from the text as it now stands
+  // and compares them, and how the openers are indexed, with what the
+  // structures hold; stops the program at the first difference. The work is
+  // a pass over the text per call, so only texts up to kCheckedSize are
+  // checked.
+  static constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
+
+  static void Require(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "comment removal: %s\n", what);
+    std::abort();
+  }
+
+  void CheckInvariants() const {
+    if (Size() > kCheckedSize) return;
+    std::string kept;
+    std::vector<std::size_t> original;  // of each kept character
+    for (std::size_t at = text.NextKept(0); at < Size();
+         at = text.NextKept(at + 1)) {
+      Require(!text.IsRemoved(at), "a removed character is walked as kept");
+      kept += text[at];
+      original.push_back(at);
+    }
+    std::size_t removed = 0;
+    for (std::size_t at = 0; at < Size(); ++at) removed += text.IsRemoved(at);
+    Require(removed + kept.size() == Size(),
+            "a kept character is stepped over");
+    struct Expected {
+      std::size_t position, closer;
+      TextKey key;
+    };
+    std::vector<Expected> expected;
+    ScanOpeners(kept, hashing,
+                [&](std::size_t position, std::size_t closer, TextKey key) {
+                  expected.push_back({position, closer, key});
+                });
+    std::reverse(expected.begin(), expected.end());
+    Index o = first;
+    Index previous = kNone;
+    for (const Expected& e : expected) {
+      Require(o != kNone, "an opener of the text is missing");
+      const Opener<Index>& opener = openers[o];
+      Require(opener.position == original[e.position],
+              "an opener is held at the wrong position");
+      Require(opener.previous == previous, "the openers' order is broken");
+      const std::size_t closer = CloserOf(o);
+      if (e.closer == kUnclosed) {
+        Require(closer == kNone, "an unclosed opener holds a closer");
+      } else {
+        Require(closer == original[e.closer], "an opener holds a wrong closer");
+        Require(SameKey(KeyOf(o), e.key), "an opener holds a wrong key");
+      }
+      if (InRun(o)) {
+        Require(opener.keyPrevious == kNone && opener.keyNext == kNone,
+                "a member of a shared run is listed by its key");
+      } else if (closer != kNone) {
+        const TextKey key{opener.hash, opener.length};
+        Require(opener.keyPrevious == kNone
+                    ? keys.Find(key) == o
+                    : openers[opener.keyPrevious].keyNext == o,
+                "an opener is not listed by its key");
+        Require(
+            opener.keyNext == kNone || openers[opener.keyNext].keyPrevious == o,
+            "the list of openers with a key is broken");
+      }
+      previous = o;
+      o = opener.next;
+    }
+    Require(o == kNone, "an opener is held that the text does not have");
+
+    for (std::size_t number = 0; number < runs.size(); ++number) {
+      const SharedRun<Index>& run = runs[number];
+      for (std::size_t m = 0; m < run.members.size(); ++m) {
+        const Index member = run.members[m];
+        Require(openers[member].run == number,
+                "a member does not know its shared run");
+        Require(m == 0 || openers[run.members[m - 1]].next == member,
+                "a shared run's members are not neighbours in text order");
+      }
+      using Listed = typename SharedRun<Index>::Listed;
+      if (run.listed != Listed::kNot) {
+        Require(!run.members.empty(), "a run without members is listed");
+        Require(SameKey(run.back, KeyOf(run.members.back())),
+                "a listed run's last member changed");
+      }
+      if (run.listed == Listed::kOrdered) {
+        const typename RunOrder<Index>::Entry& entry = *run.place;
+        Require(entry.run == number && entry.size == run.members.size(),
+                "an ordered run changed its members");
+        for (std::size_t depth = 0; depth < entry.size; ++depth) {
+          Require(SameKey(runOrder.key_comp().KeyAt(entry, depth),
+                          RunKeyAt(static_cast<Index>(number), depth)),
+                  "an ordered run changed its keys");
+        }
+      }
+    }
+    for (auto at = runOrder.begin(); at != runOrder.end(); ++at) {
+      const auto after = std::next(at);
+      Require(after == runOrder.end() || !runOrder.key_comp()(*after, *at),
+              "the shared runs are out of order");
+    }
+  }
+#endif
+
   // Takes an opener whose "/" is removed out of the text order, the index
   // and its shared run.
   void Remove(Index opener) {
     if (InRun(opener)) {
-      const Index number = openers[opener].keyPrevious;
+      const Index number = openers[opener].run;
       SharedRun<Index>& run = runs[number];
       if (run.members.front() == opener) {
         UnindexRun(number);
@@ -719,11 +518,15 @@ struct StrippedText {
       } else if (run.members.back() == opener) {
         DropLast(number);
       } else {
-        DissolveRun(number);  // not reached: openers leave from either end
+        // The "*" or the "/" of the removed copy's own "*/" can be an
+        // opener's ("/*/*/"), whose closer lies beyond the copy; when such
+        // openers share a run with openers after the copy, they leave it
+        // from the middle.
+        DissolveRun(number);
       }
     }
     if (InRun(opener)) {
-      openers[opener].keyPrevious = openers[opener].keyNext = kNone;
+      openers[opener].run = kNone;
     } else if (openers[opener].closer != kNone) {
       Unlink(opener);
     }
@@ -741,26 +544,28 @@ struct StrippedText {
   // Removes the comment of opener, a copy of the current first comment.
   void RemoveComment(Index opener) {
     const std::size_t start = openers[opener].position;
-    const std::size_t star = NextKept(start + 1);
+    const std::size_t star = text.NextKept(start + 1);
     const std::size_t copyCloser = CloserOf(opener);
-    const std::size_t before = start == 0 ? kNone : PreviousKept(start - 1);
+    const std::size_t before =
+        start == 0 ? kNothingKept : text.PreviousKept(start - 1);
     // The parts of the copy that the texts of earlier openers reached into:
     // through their closer's "/" at its start, through a "*/" that its "*"
     // starts ("/*/"), or through its own closer.
     const TextKey slash = SlashKey();
-    const TextKey opening =
-        ClosesAt(star) ? KeyOfStretch(start, NextKept(star + 1)) : TextKey{};
+    const TextKey opening = ClosesAt(star)
+                                ? KeyOfStretch(start, text.NextKept(star + 1))
+                                : TextKey{};
     const TextKey whole = KeyOf(opener);
     const Index last = openers[opener].previous;  // the last one before it
 
     std::size_t end = start;
     for (std::size_t at = start, left = whole.length; left > 0; --left) {
-      removed[at >> 6] |= std::uint64_t{1} << (at & 63);
+      text.Remove(at);
       end = at;
-      if (left > 1) at = NextKept(at + 1);
+      if (left > 1) at = text.NextKept(at + 1);
     }
-    const std::size_t after = NextKept(end + 1);
-    MarkStretch(before == kNone ? 0 : before + 1, after - 1);
+    const std::size_t after = text.NextKept(end + 1);
+    text.MarkStretch(before == kNothingKept ? 0 : before + 1, after - 1);
 
     // The openers inside the copy go from the last one back, so that those
     // of a shared run leave it from its end.
@@ -776,7 +581,7 @@ struct StrippedText {
       if (inside == opener) break;
       inside = previous;
     }
-    if (before == kNone) return;
+    if (before == kNothingKept) return;
 
     const bool joinsCloser =
         after < Size() && text[before] == '*' && text[after] == '/';
@@ -792,22 +597,23 @@ struct StrippedText {
 
     Index o = last;
     if (o != kNone && joinsCloser && dies(o) &&
-        NextKept(openers[o].position + 1) == before) {
+        text.NextKept(openers[o].position + 1) == before) {
       // Its own "*" is the one the removal joined, so the new "*/" is not
       // its closer.
       if (InRun(o)) {
-        const Index number = openers[o].keyPrevious;
+        const Index number = openers[o].run;
         LeaveRun(o);
         DropLast(number);
       }
-      const std::size_t from = NextKept(after + 1);
+      const std::size_t from = text.NextKept(after + 1);
       const Index nextFrom = next != kNone && openers[next].position < from
                                  ? openers[next].next
                                  : next;
       const std::size_t closer = FirstCloserFrom(from, nextFrom);
       TextKey key;
       if (closer != kNone) {
-        key = Apply(ChangeOf(hashBase, lostBy(openers[o].closer),
+        key = Apply(hashing,
+                    ChangeOf(hashing, lostBy(openers[o].closer),
                              KeyUpTo(after, closer, nextFrom)),
                     KeyOf(o));
       }
@@ -839,7 +645,7 @@ struct StrippedText {
     Index gathered = kNone;
     while (o != kNone && CloserOf(o) != kNone && CloserOf(o) >= before) {
       if (InRun(o)) {
-        const Index number = openers[o].keyPrevious;
+        const Index number = openers[o].run;
         SharedRun<Index>& run = runs[number];
         o = openers[run.members.front()].previous;
         if (closer == kNone) {
@@ -848,15 +654,15 @@ struct StrippedText {
           continue;
         }
         UnindexRun(number);
-        run.change =
-            Compose(run.change, ChangeOf(hashBase, lostBy(run.closer), gained));
+        run.change = Compose(hashing, run.change,
+                             ChangeOf(hashing, lostBy(run.closer), gained));
         run.closer = closer;
         gathered = gathered == kNone ? number : JoinRuns(number, gathered);
         continue;
       }
       // The openers from o back that share its closer.
       const std::size_t shared = openers[o].closer;
-      const TextChange change = ChangeOf(hashBase, lostBy(shared), gained);
+      const TextChange change = ChangeOf(hashing, lostBy(shared), gained);
       std::size_t count = 0;
       Index front = o;
       for (Index m = o; m != kNone && !InRun(m) && openers[m].closer == shared;
@@ -868,14 +674,14 @@ struct StrippedText {
       if (closer == kNone || (gathered == kNone && count < runSize)) {
         for (Index m = o; m != stop; m = openers[m].previous) {
           Rekey(m, closer,
-                closer == kNone ? TextKey{} : Apply(change, KeyOf(m)));
+                closer == kNone ? TextKey{} : Apply(hashing, change, KeyOf(m)));
         }
       } else {
         if (gathered == kNone) {
           gathered = NewRun(closer);
         }
         for (Index m = o; m != stop; m = openers[m].previous) {
-          const TextKey key = Apply(change, KeyOf(m));
+          const TextKey key = Apply(hashing, change, KeyOf(m));
           Unlink(m);
           PutFirst(gathered, m, key);
         }
@@ -896,10 +702,9 @@ struct StrippedText {
   void PutFirst(Index number, Index opener, const TextKey& key) {
     SharedRun<Index>& run = runs[number];
     Opener<Index>& o = openers[opener];
-    o.hash = Unapply(run.change, key.hash);
+    o.hash = Unapply(hashing, run.change, key.hash);
     o.length = RawLength(run.change, key.length);
-    o.keyPrevious = number;
-    o.keyNext = kInRun;
+    o.run = number;
     run.members.push_front(opener);
   }
 
@@ -914,9 +719,9 @@ struct StrippedText {
     SharedRun<Index>& run = runs[into];
     const auto move = [&](Index member) {
       const TextKey key = KeyOf(member);
-      openers[member].hash = Unapply(run.change, key.hash);
+      openers[member].hash = Unapply(hashing, run.change, key.hash);
       openers[member].length = RawLength(run.change, key.length);
-      openers[member].keyPrevious = into;
+      openers[member].run = into;
     };
     if (intoEarlier) {
       for (const Index member : from.members) {
@@ -937,9 +742,9 @@ struct StrippedText {
   // between the openers previous and next.
   void JoinOpener(std::size_t before, std::size_t after, Index previous,
                   Index next) {
-    const std::size_t closer = FirstCloserFrom(NextKept(after + 1), next);
+    const std::size_t closer = FirstCloserFrom(text.NextKept(after + 1), next);
     openers.push_back({0, static_cast<Index>(before), kNone, 0, previous, next,
-                       kNone, kNone});
+                       kNone, kNone, kNone});
     const auto added = static_cast<Index>(openers.size() - 1);
     if (previous == kNone) {
       first = added;
@@ -949,37 +754,46 @@ struct StrippedText {
     if (next != kNone) openers[next].previous = added;
     if (closer != kNone) {
       Rekey(added, closer,
-            Concatenate(hashBase, SlashKey(), KeyUpTo(after, closer, next)));
+            Concatenate(hashing, SlashKey(), KeyUpTo(after, closer, next)));
     }
   }
 };
 
-// The first depth below common at which two key sequences differ, or common.
-// Equal member texts hold equal openers after their start, so two sequences
-// that agree at a depth agree at every depth before it.
-template <typename KeyA, typename KeyB>
-std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common) {
-  if (common == 0 || SameKey(a(common - 1), b(common - 1))) return common;
-  // Runs that end alike mostly differ only near their first members, so the
-  // search starts from there, with steps that double.
-  std::size_t low = 0;
-  std::size_t high = common - 1;  // a depth where they differ
-  for (std::size_t step = 1; step <= high; step *= 2) {
-    if (SameKey(a(high - step), b(high - step))) {
-      low = high - step + 1;
-      break;
+// The first depth below common at which two key sequences differ, or common,
+// so that sequences are ordered as the lexicographic order of numbers, a
+// strict weak ordering whatever the hash does. The members' texts nest, so
+// texts that agree at a depth agree at every depth before it: the search
+// takes that from the keys, with steps that double from the deep end, as runs
+// that end alike mostly differ only near their first members, and then
+// compares the texts at the depth before the one found (sameText). Only when
+// that finds keys alike for different texts are the keys read one by one.
+template <typename KeyA, typename KeyB, typename SameText>
+std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
+                            const SameText& sameText) {
+  std::size_t low = common;
+  if (common != 0 && !SameKey(a(common - 1), b(common - 1))) {
+    low = 0;
+    std::size_t high = common - 1;  // a depth where they differ
+    for (std::size_t step = 1; step <= high; step *= 2) {
+      if (SameKey(a(high - step), b(high - step))) {
+        low = high - step + 1;
+        break;
+      }
+      high -= step;
     }
-    high -= step;
-  }
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (SameKey(a(middle), b(middle))) {
-      low = middle + 1;
-    } else {
-      high = middle;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (SameKey(a(middle), b(middle))) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
     }
   }
-  return low;
+  if (low == 0 || sameText(low - 1)) return low;
+  std::size_t depth = 0;
+  while (depth < common && SameKey(a(depth), b(depth))) ++depth;
+  return depth;
 }
 
 template <typename Index>
@@ -990,11 +804,22 @@ TextKey RunOrder<Index>::KeyAt(const Entry& run, std::size_t depth) const {
 }
 
 template <typename Index>
+std::size_t RunOrder<Index>::PositionAt(const Entry& run,
+                                        std::size_t depth) const {
+  const std::deque<Index>& members = text->runs[run.run].members;
+  return text->openers[members[members.size() - 1 - depth]].position;
+}
+
+template <typename Index>
 bool RunOrder<Index>::operator()(const Entry& a, const Entry& b) const {
   const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
   const std::size_t common = std::min(a.size, b.size);
-  const std::size_t depth = FirstDifference(keyA, keyB, common);
+  const auto sameText = [&](std::size_t depth) {
+    return text->text.SameText(PositionAt(a, depth), PositionAt(b, depth),
+                               KeyAt(a, depth).length);
+  };
+  const std::size_t depth = FirstDifference(keyA, keyB, common, sameText);
   if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
   return a.size < b.size;
 }
@@ -1006,7 +831,13 @@ int RunOrder<Index>::Compare(const Entry& run, const Openers& openers) const {
     return openers.keys[openers.length - 1 - depth];
   };
   const std::size_t common = std::min(run.size, openers.length);
-  const std::size_t depth = FirstDifference(keyRun, keyOpeners, common);
+  const auto sameText = [&](std::size_t depth) {
+    return text->text.SameText(PositionAt(run, depth),
+                               openers.positions[openers.length - 1 - depth],
+                               KeyAt(run, depth).length);
+  };
+  const std::size_t depth =
+      FirstDifference(keyRun, keyOpeners, common, sameText);
   if (depth < common) {
     return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
   }
@@ -1026,56 +857,27 @@ bool RunOrder<Index>::operator()(const Openers& openers,
 }
 
 template <typename Index>
-std::string Strip(std::string_view source, std::size_t runSize) {
+std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
   using Text = StrippedText<Index>;
   constexpr Index kNone = Text::kNone;
-  Text t;
-  t.runSize = std::max<std::size_t>(runSize, 1);
-  t.text.assign(source);
-  const std::string& text = t.text;
-  const std::size_t size = text.size();
-  t.removed.assign(size / 64 + 1, 0);
-
-  // From the end, so that the text from each position to the closer of an
-  // opener there is hashed by extending the hash of the position after it.
+  Text t(source, tuning.widePositions);
+  t.runSize = std::max<std::size_t>(tuning.runSize, 1);
+  t.hashing = MakeTextHashing(tuning.hashModulus, DrawHashSeed());
+  const std::string& text = t.text.text;
   std::size_t count = 0;
   for (std::size_t at = text.find("/*"); at != std::string::npos;
        at = text.find("/*", at + 1)) {
     ++count;
   }
   t.openers.reserve(count);
-  const std::uint64_t base = t.hashBase.base;
-  std::size_t closer = kNone;  // the first "*/" at i + 2 or later
-  std::uint64_t hash = 0;      // of text[i + 1, closer + 2)
-  std::uint64_t power = 1;     // base^(closer + 1 - i)
-  for (std::size_t i = size; i-- > 0;) {
-    if (i + 3 < size && text[i + 2] == '*' && text[i + 3] == '/') {
-      closer = i + 2;
-      hash = AddModulo(
-          MultiplyModulo(
-              AddModulo(MultiplyModulo(CharacterWeight(text[i + 1]), base),
-                        CharacterWeight('*')),
-              base),
-          CharacterWeight('/'));
-      power = MultiplyModulo(MultiplyModulo(base, base), base);
-    }
-    const bool opens = i + 1 < size && text[i] == '/' && text[i + 1] == '*';
-    if (closer == kNone) {
-      // Unclosed, as is every opener after it.
-      if (opens) {
-        t.openers.push_back(
-            {0, static_cast<Index>(i), kNone, 0, kNone, kNone, kNone, kNone});
-      }
-      continue;
-    }
-    hash = AddModulo(MultiplyModulo(CharacterWeight(text[i]), power), hash);
-    power = MultiplyModulo(power, base);
-    if (opens) {
-      t.openers.push_back(
-          {hash, static_cast<Index>(i), static_cast<Index>(closer),
-           static_cast<Index>(closer + 2 - i), kNone, kNone, kNone, kNone});
-    }
-  }
+  ScanOpeners(text, t.hashing,
+              [&](std::size_t position, std::size_t closer, TextKey key) {
+                t.openers.push_back(
+                    {key.hash, static_cast<Index>(position),
+                     closer == kUnclosed ? kNone : static_cast<Index>(closer),
+                     static_cast<Index>(key.length), kNone, kNone, kNone, kNone,
+                     kNone});
+              });
   std::reverse(t.openers.begin(), t.openers.end());
   for (std::size_t o = 0; o < t.openers.size(); ++o) {
     t.openers[o].previous = o == 0 ? kNone : static_cast<Index>(o - 1);
@@ -1084,8 +886,11 @@ std::string Strip(std::string_view source, std::size_t runSize) {
     if (t.openers[o].closer != kNone) t.Link(static_cast<Index>(o));
   }
   t.first = t.openers.empty() ? kNone : 0;
+#if KELVOGEN_CHECK_INVARIANTS
+  t.CheckInvariants();
+#endif
 
-  std::size_t keptUpTo = size;
+  std::size_t keptUpTo = text.size();
   while (t.first != kNone) {
     if (t.CloserOf(t.first) == kNone) {
       keptUpTo = t.openers[t.first].position;  // unclosed: runs to the end
@@ -1095,26 +900,25 @@ std::string Strip(std::string_view source, std::size_t runSize) {
       // A copy that starts inside one taken before it is gone.
       if (t.InRun(copy) || t.openers[copy].closer != kNone) {
         t.RemoveComment(copy);
+#if KELVOGEN_CHECK_INVARIANTS
+        t.CheckInvariants();
+#endif
       }
     }
   }
 
-  std::string result;
-  result.reserve(keptUpTo);
-  for (std::size_t at = t.NextKept(0); at < keptUpTo;) {
-    const std::size_t stop = std::min(t.NextRemoved(at), keptUpTo);
-    result.append(text, at, stop - at);
-    at = t.NextKept(stop);
-  }
-  return result;
+  return t.text.KeptBefore(keptUpTo);
 }
 
 }  // namespace
 
 std::string StripCommentsRepeatedly(std::string_view text,
-                                    std::size_t runSize) {
-  if (text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
-    return Strip<std::uint32_t>(text, runSize);
+                                    const CommentRemovalTuning& tuning) {
+  // 32-bit positions when the text allows, so that the openers of a long
+  // text take little memory; the two largest values are kept for markers.
+  if (!tuning.widePositions &&
+      text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
+    return Strip<std::uint32_t>(text, tuning);
   }
-  return Strip<std::size_t>(text, runSize);
+  return Strip<std::size_t>(text, tuning);
 }

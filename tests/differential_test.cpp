@@ -3,7 +3,10 @@
 // breaks and the cut into rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,11 +39,25 @@ TEST(Differential, SmallStylesheetsMatchTheReference) {
 }
 
 // Comment removal on its own, on texts that nest openers in comments (so the
-// single pass cannot do it) and with shared runs made as small as possible,
-// so that removals inside crowds of openers are met in short texts too. The
-// second alphabet builds crowds of openers that end alike and differ further
-// in, with comments that end like them, so that runs are told apart deep in.
-TEST(Differential, CommentRemovalWithSharedRunsMatchesTheReference) {
+// single pass cannot do it), under each tuning: shared runs as small as
+// possible, so that removals inside crowds of openers are met in short texts;
+// hashes under which different texts often or always collide, so that only
+// comparing texts can tell copies apart; and positions as wide as huge texts
+// take. The second alphabet builds crowds of openers that end alike and
+// differ further in, with comments that end like them, so that runs are told
+// apart deep in.
+struct TuningRow {
+  const char* name;
+  CommentRemovalTuning tuning;
+  int rounds;  // texts per alphabet
+};
+
+void PrintTo(const TuningRow& row, std::ostream* out) { *out << row.name; }
+
+class CommentRemovalUnderTuning : public ::testing::TestWithParam<TuningRow> {};
+
+TEST_P(CommentRemovalUnderTuning, MatchesTheReference) {
+  const CommentRemovalTuning& tuning = GetParam().tuning;
   struct Alphabet {
     std::vector<std::string_view> tokens;
     int longest;  // tokens in a text
@@ -55,22 +72,17 @@ TEST(Differential, CommentRemovalWithSharedRunsMatchesTheReference) {
     std::uniform_int_distribution<std::size_t> pick(0,
                                                     alphabet.tokens.size() - 1);
     std::uniform_int_distribution<int> length(0, alphabet.longest);
-    for (int round = 0; round < 30000 && mismatches < 5; ++round) {
+    for (int round = 0; round < GetParam().rounds && mismatches < 5; ++round) {
       std::string css = "/*/**/";  // an opener inside a comment
       for (int n = length(random); n > 0; --n)
         css += alphabet.tokens[pick(random)];
       const std::string expected = reference::StripComments(css);
-      for (const std::size_t runSize :
-           {std::size_t{1}, std::size_t{2}, kSharedRunSize}) {
-        const std::string stripped = StripCommentsRepeatedly(css, runSize);
-        if (stripped != expected) {
-          ++mismatches;
-          ADD_FAILURE() << "run size " << runSize
-                        << " differs: " << ::testing::PrintToString(css)
-                        << "\n  stripped " << ::testing::PrintToString(stripped)
-                        << "\n  expected "
-                        << ::testing::PrintToString(expected);
-        }
+      const std::string stripped = StripCommentsRepeatedly(css, tuning);
+      if (stripped != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "differs: " << ::testing::PrintToString(css)
+                      << "\n  stripped " << ::testing::PrintToString(stripped)
+                      << "\n  expected " << ::testing::PrintToString(expected);
       }
     }
   }
@@ -117,5 +129,38 @@ TEST(Differential, OnePassAndBothScansMatchTheLiteralSteps) {
     }
   }
 }
+
+constexpr std::uint64_t kMersenne = kMersenneModulus;
+
+// A copy whose closing "*/" holds the "*" and the "/" of two openers of a
+// shared run that goes on after the copy ("/*/*/"), so that they leave the
+// run from its middle; the smallest text found that does it.
+TEST(CommentRemoval, CopyEndingInOpenersOfARunThatGoesOn) {
+  const std::string css = "/**//*/*/*b/*/**/*/";
+  for (const std::size_t runSize : {std::size_t{1}, std::size_t{2}}) {
+    EXPECT_EQ(StripCommentsRepeatedly(css, {runSize, kMersenne, false}),
+              reference::StripComments(css))
+        << "runs of " << runSize;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tunings, CommentRemovalUnderTuning,
+    ::testing::Values(
+        TuningRow{"Default", {kSharedRunSize, kMersenne, false}, 30000},
+        TuningRow{"RunsOf1", {1, kMersenne, false}, 30000},
+        TuningRow{"RunsOf2", {2, kMersenne, false}, 30000},
+        TuningRow{"RunsOf1Modulus7", {1, 7, false}, 10000},
+        TuningRow{"RunsOf2Modulus5", {2, 5, false}, 10000},
+        TuningRow{"RunsOf3Modulus13", {3, 13, false}, 10000},
+        TuningRow{"Modulus31", {kSharedRunSize, 31, false}, 10000},
+        TuningRow{"RunsOf1AllCollide", {1, 1, false}, 10000},
+        TuningRow{"RunsOf2AllCollide", {2, 1, false}, 10000},
+        TuningRow{"AllCollide", {kSharedRunSize, 1, false}, 10000},
+        TuningRow{"RunsOf1WidePositions", {1, kMersenne, true}, 10000},
+        TuningRow{"RunsOf2Modulus7WidePositions", {2, 7, true}, 10000}),
+    [](const ::testing::TestParamInfo<TuningRow>& row) {
+      return std::string(row.param.name);
+    });
 
 }  // namespace
