@@ -95,19 +95,31 @@ set_tests_properties(NodePackage NodePackageFromItsTarball
   NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
   ENVIRONMENT "${kelvogen_node_environment}")
 
-# The program's own end-to-end tests and its table of faults, run against
-# `npx kelvogen`. One row cannot apply to node: under its 512 MiB limit on
-# the address space node itself cannot start (V8 fails to reserve its code
-# range), whatever the command would do. NodePackage checks that a document
-# beyond memory is a RangeError and that the next conversion works. The other
-# rows under a limit apply, since the command then runs node again without
-# the address space it reserves around a WebAssembly memory; like every row
-# under a limit they skip where the tests are built with AddressSanitizer.
+# The program's own end-to-end tests, its table of faults and its dialog
+# tests, run against the node command. The dialog tests give the program a
+# PATH of stand-in dialog programs only, so the command runs through a
+# script that names node in full. What cannot apply to node:
+# - ConversionOutOfMemory: under its 512 MiB limit on the address space node
+#   itself cannot start (V8 fails to reserve its code range), whatever the
+#   command would do. NodePackage checks that a document beyond memory is a
+#   RangeError and that the next conversion works. The other rows under a
+#   limit apply, since the command then runs node again without the address
+#   space it reserves around a WebAssembly memory; like every row under a
+#   limit they skip where the tests are built with AddressSanitizer.
+# - ShowsANameThatIsNotUtf8AsWindows1252: node reads its arguments as UTF-8,
+#   so a file name that is not UTF-8 reaches the command changed, and no
+#   file of that name can be opened.
+set(kelvogen_node_command ${PROJECT_BINARY_DIR}/kelvogen-node)
+file(GENERATE OUTPUT ${kelvogen_node_command}
+  CONTENT "#!/bin/sh\nexec '${KELVOGEN_NODE}' '${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js' \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                   WORLD_READ WORLD_EXECUTE)
 set(kelvogen_node_not_applicable
-  Program/Fault.EndsSoundly/ConversionOutOfMemory)
+  Program/Fault.EndsSoundly/ConversionOutOfMemory
+  DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252)
 list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests
          COMMAND $<TARGET_FILE:kelvogen_tests>
-                 "--gtest_filter=Program.*:Program/Fault.*-${kelvogen_node_not_applicable}")
+                 "--gtest_filter=Program.*:Program/Fault.*:DesktopDialog.*-${kelvogen_node_not_applicable}")
 set_tests_properties(NodeCommandPassesTheProgramTests PROPERTIES TIMEOUT 600
-  ENVIRONMENT "KELVOGEN_PROGRAM_UNDER_TEST=${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js")
+  ENVIRONMENT "KELVOGEN_PROGRAM_UNDER_TEST=${kelvogen_node_command}")

@@ -12,7 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = KELVOGEN_PROGRAM;
+// KELVOGEN_PROGRAM_UNDER_TEST runs these tests against another build of the
+// program, such as the node command of the npm package.
+const std::string kProgram = [] {
+  const char* other = std::getenv("KELVOGEN_PROGRAM_UNDER_TEST");
+  return std::string(other != nullptr ? other : KELVOGEN_PROGRAM);
+}();
 
 struct Call {
   std::string program;

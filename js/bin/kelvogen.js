@@ -7,8 +7,10 @@ import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { convert, outputPath } from '../index.js';
 import {
-  NOT_ENOUGH_MEMORY, printInformation, reasonOf, showMessage, terminal,
+  NOT_ENOUGH_MEMORY, keepDialogsAway, printInformation, reasonOf, showMessage, showOutcomes,
+  terminal,
 } from './messages.js';
+import { readRunRequest } from './request.js';
 import { replaceWholeFile } from './save.js';
 import { readStylesheet } from './stylesheet.js';
 import { usage } from './usage.js';
@@ -41,67 +43,95 @@ function runWithoutGuard() {
   return run.status ?? FAILED;
 }
 
-function showSaveWarning(lines, target, error) {
-  showMessage(lines, 'Save', `An error occurred while trying to save file ${target}`,
-    { warning: true, reason: reasonOf(error) });
-}
-
-// One run: read the stylesheet, convert it, save the document beside it.
-async function main(lines, argumentText) {
-  if (argumentText === '') return NO_ARGUMENT;
-  if (argumentText === '--help' || argumentText === '-h') {
-    printInformation(lines, usage);
-    return SAVED;
-  }
-  if (argumentText === '--version') {
-    const manifest = new URL('../package.json', import.meta.url);
-    printInformation(lines, `kelvogen ${JSON.parse(fs.readFileSync(manifest)).version}`);
-    return SAVED;
-  }
-  // After a first "--" the rest is the path, even one that looks like an
-  // option.
-  let stylesheetPath = argumentText;
-  if (stylesheetPath === '--' || stylesheetPath.startsWith('-- ')) {
-    stylesheetPath = stylesheetPath.slice(3);
-    if (stylesheetPath === '') return NO_ARGUMENT;
-  }
-  let target;
-  try {
-    target = outputPath(stylesheetPath);
-  } catch (error) {
-    if (error instanceof RangeError && canRunWithoutGuard()) return runWithoutGuard();
-    throw error;
-  }
+// The outcome of converting the stylesheet at stylesheetPath into target,
+// as the message that tells it: read it, convert it, save the document.
+async function outcomeOf(stylesheetPath, target) {
   let stylesheet;
   try {
     stylesheet = readStylesheet(stylesheetPath);
   } catch (error) {
-    showMessage(lines, 'Open', `An error occurred while trying to open file ${stylesheetPath}`,
-      { warning: true, reason: reasonOf(error) });
-    return FAILED;
+    return { caption: 'Open', text: `An error occurred while trying to open file ${stylesheetPath}`,
+      warning: true, reason: reasonOf(error) };
   }
+  const saveWarning = (error) => ({ caption: 'Save',
+    text: `An error occurred while trying to save file ${target}`, warning: true, reason: reasonOf(error) });
   let document;
   try {
     document = convert(stylesheet);
   } catch (error) {
-    showSaveWarning(lines, target, error);
-    return FAILED;
+    return saveWarning(error);
   }
   try {
     await replaceWholeFile(target, [document], stylesheetPath);
   } catch (error) {
-    showSaveWarning(lines, target, error);
-    return FAILED;
+    return saveWarning(error);
   }
-  showMessage(lines, 'kelvogen', `Saved to "${target}"`);
-  return SAVED;
+  return { caption: 'kelvogen', text: `Saved to "${target}"`, warning: false, reason: '' };
+}
+
+// The documents' names for stylesheets, or null where the converter finds
+// no room and the command has run again without node's reserve, leaving
+// its status in rerun.status.
+function targetsOf(stylesheets, rerun) {
+  try {
+    return stylesheets.map((stylesheet) => outputPath(stylesheet));
+  } catch (error) {
+    if (!(error instanceof RangeError) || !canRunWithoutGuard()) throw error;
+    rerun.status = runWithoutGuard();
+    return null;
+  }
+}
+
+// One run of one stylesheet, or of an option such as --help.
+async function runOne(lines, request) {
+  const { argumentText, optionsEnded } = request;
+  if (argumentText === '') return NO_ARGUMENT;
+  if (!optionsEnded && (argumentText === '--help' || argumentText === '-h')) {
+    printInformation(lines, usage);
+    return SAVED;
+  }
+  if (!optionsEnded && argumentText === '--version') {
+    const manifest = new URL('../package.json', import.meta.url);
+    printInformation(lines, `kelvogen ${JSON.parse(fs.readFileSync(manifest)).version}`);
+    return SAVED;
+  }
+  const rerun = {};
+  const targets = targetsOf([argumentText], rerun);
+  if (!targets) return rerun.status;
+  const outcome = await outcomeOf(argumentText, targets[0]);
+  showMessage(lines, outcome.caption, outcome.text, outcome);
+  return outcome.warning ? FAILED : SAVED;
+}
+
+// Several stylesheets, as a file manager passes them: each is converted,
+// going on past failures, and all outcomes are shown together, so that a
+// desktop shows one dialog rather than one a file.
+async function runSeveral(lines, stylesheets) {
+  const rerun = {};
+  const targets = targetsOf(stylesheets, rerun);
+  if (!targets) return rerun.status;
+  const outcomes = [];
+  for (const [at, stylesheet] of stylesheets.entries()) {
+    outcomes.push(await outcomeOf(stylesheet, targets[at]));
+  }
+  showOutcomes(lines, outcomes);
+  return outcomes.some((outcome) => outcome.warning) ? FAILED : SAVED;
+}
+
+// One run: the stylesheet, or each of several, converted into a document
+// beside it.
+async function main(lines, words) {
+  const request = readRunRequest(words);
+  if (request.noDialog) keepDialogsAway();
+  return request.stylesheets.length > 0
+    ? runSeveral(lines, request.stylesheets)
+    : runOne(lines, request);
 }
 
 const lines = terminal();
 let status = FAILED;
 try {
-  // Joined by single spaces, as the program joins its arguments.
-  status = await main(lines, process.argv.slice(2).join(' '));
+  status = await main(lines, process.argv.slice(2));
 } catch (error) {
   // Only where no step has a warning of its own, such as a huge argument.
   if (!(error instanceof RangeError)) throw error;

@@ -7,6 +7,7 @@ import tty from 'node:tty';
 
 export const NOT_ENOUGH_MEMORY = 'not enough memory';
 export const NOT_A_REGULAR_FILE = 'not a regular file';
+const NO_DIALOG_VARIABLE = 'KELVOGEN_NO_DIALOG';
 
 // The C library's words for the failures a read, save or print meets, so
 // that the messages are the native program's; node's own words otherwise.
@@ -60,18 +61,39 @@ export function terminalText(text) {
 }
 
 // Whether a message should also appear as a dialog: nobody can read a
-// terminal line and a desktop is there to show one.
+// terminal line, a desktop is there to show one and the caller did not keep
+// dialogs away.
 function dialogWanted() {
   const terminal = tty.isatty(0) || tty.isatty(1) || tty.isatty(2);
   const isSet = (name) => Boolean(process.env[name]);
-  return !terminal && (isSet('DISPLAY') || isSet('WAYLAND_DISPLAY'));
+  return !terminal && !isSet(NO_DIALOG_VARIABLE) && (isSet('DISPLAY') || isSet('WAYLAND_DISPLAY'));
 }
 
-// The dialog program's exit status, or -1 when it could not start or was
-// ended by a signal.
+// Keeps dialogs away for the rest of the run, as "--no-dialog" asks.
+export function keepDialogsAway() {
+  process.env[NO_DIALOG_VARIABLE] = '1';
+}
+
+const NOT_STARTED = -1;
+const ENDED_BY_SIGNAL = -2;
+
+// Runs the dialog program and waits for it. Its own output and warnings
+// (such as "cannot open display") go nowhere: the lines on kelvogen's
+// standard error are kelvogen's. Returns its exit status, NOT_STARTED or
+// ENDED_BY_SIGNAL.
 function runAndWait(args) {
-  const run = spawnSync(args[0], args.slice(1), { stdio: 'inherit' });
-  return run.error || run.status === null ? -1 : run.status;
+  const run = spawnSync(args[0], args.slice(1), { stdio: ['inherit', 'ignore', 'ignore'] });
+  if (run.error) return NOT_STARTED;
+  return run.status === null ? ENDED_BY_SIGNAL : run.status;
+}
+
+// kdialog reads "\n" and "\\" in its text as escapes, and reads the text
+// as rich text when it looks like markup. So the text goes as rich text
+// always, with every character that would mean something written as an
+// entity and blanks and line breaks kept as they are.
+export function kdialogMarkup(text) {
+  const entities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\\': '&#92;' };
+  return `<qt><p style="white-space:pre-wrap">${text.replace(/[&<>"\\]/g, (c) => entities[c])}</p></qt>`;
 }
 
 function runZenity(text, caption, warning, clearIcon) {
@@ -79,9 +101,17 @@ function runZenity(text, caption, warning, clearIcon) {
   const args = ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
     `--text=${text}`, '--no-markup'];
   if (clearIcon) args.push('--icon-name=');
-  const status = runAndWait(args);
-  if (status === 0 || status === 1 || status === 5) return 'dismissed';
-  return status === 255 ? 'unknown option' : 'failed';
+  switch (runAndWait(args)) {
+    case 0: // OK
+    case 1: // closed; also what zenity says when it cannot open the display
+    case 5: // timed out
+    case ENDED_BY_SIGNAL: // someone ended it: the message is not shown again
+      return 'dismissed';
+    case 255:
+      return 'unknown option';
+    default:
+      return 'failed';
+  }
 }
 
 // Shows a dialog with zenity, or kdialog where zenity cannot; the
@@ -90,7 +120,13 @@ function showDialog(text, caption, warning) {
   let outcome = runZenity(text, caption, warning, !warning);
   if (outcome === 'unknown option' && !warning) outcome = runZenity(text, caption, warning, false);
   if (outcome === 'dismissed') return;
-  runAndWait(['kdialog', '--title', caption, warning ? '--sorry' : '--msgbox', text]);
+  runAndWait(['kdialog', '--title', caption, warning ? '--sorry' : '--msgbox', kdialogMarkup(text)]);
+}
+
+// The text of a dialog: the message, and the reason below it after an
+// empty line.
+function dialogText(text, reason) {
+  return reason ? `${text}\n\n${reason}` : text;
 }
 
 function writeAll(fd, bytes) {
@@ -122,13 +158,47 @@ function writeLine(lines, fd, line) {
   }
 }
 
-// Shows text with caption, on standard error when it is a warning, with
-// reason, the system's words for a failure, on a line of its own.
-export function showMessage(lines, caption, text, { warning = false, reason = '' } = {}) {
+function writeMessageLines(lines, { caption, text, warning = false, reason = '' }) {
   const fd = warning ? 2 : 1;
   writeLine(lines, fd, `${caption}: ${terminalText(text)}`);
   if (reason) writeLine(lines, fd, `    (${reason})`);
-  if (dialogWanted()) showDialog(text, caption, warning);
+}
+
+// Shows text with caption, on standard error when it is a warning, with
+// reason, the system's words for a failure, on a line of its own; on a
+// desktop the dialog gives the reason below the text.
+export function showMessage(lines, caption, text, { warning = false, reason = '' } = {}) {
+  writeMessageLines(lines, { caption, text, warning, reason });
+  if (dialogWanted()) showDialog(dialogText(text, reason), caption, warning);
+}
+
+// The one message that tells all outcomes on a desktop: the warnings
+// first, each with its reason, then the confirmations.
+export function outcomeSummary(outcomes) {
+  let text = '';
+  for (const outcome of outcomes) {
+    if (!outcome.warning) continue;
+    text += `${outcome.text}\n`;
+    if (outcome.reason) text += `(${outcome.reason})\n`;
+    text += '\n';
+  }
+  for (const outcome of outcomes) {
+    if (!outcome.warning) text += `${outcome.text}\n`;
+  }
+  return {
+    caption: 'kelvogen', text: text.replace(/\n+$/, ''),
+    warning: outcomes.some((outcome) => outcome.warning),
+  };
+}
+
+// Shows each outcome ({ caption, text, warning, reason }) on the terminal,
+// one after the other, and on a desktop one dialog for all of them.
+export function showOutcomes(lines, outcomes) {
+  for (const outcome of outcomes) writeMessageLines(lines, outcome);
+  if (dialogWanted()) {
+    const summary = outcomeSummary(outcomes);
+    showDialog(summary.text, summary.caption, summary.warning);
+  }
 }
 
 // Prints text for a user who asked for help or the version.

@@ -43,11 +43,14 @@ function run(program, args, setUp, environment = {}) {
 }
 
 // A stand-in dialog program in the folder's bin/ that adds its name and
-// arguments to the file "calls" and exits with status.
+// arguments to the file "calls", says something on its standard output and
+// error as a dialog program may, and exits with status, or is ended by a
+// signal where status is 'killed'.
 function standIn(folder, name, status) {
   const script = path.join(folder, 'bin', name);
-  fs.writeFileSync(script,
-    `#!/bin/sh\nprintf '[%s]' ${name} "$@" >> calls\necho >> calls\nexit ${status}\n`);
+  const end = status === 'killed' ? 'kill -TERM $$' : `exit ${status}`;
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '[%s]' ${name} "$@" >> calls\necho >> calls\n` +
+    `echo "${name}: some output"\necho "${name}: cannot open display" >&2\n${end}\n`);
   fs.chmodSync(script, 0o755);
 }
 
@@ -108,6 +111,68 @@ for (const [name, programs] of dialogs) {
       for (const [program, status] of programs) standIn(folder, program, status);
     }, desktop]);
   }
+}
+
+// A folder of stylesheets for the runs of several at once: A.css, b.css,
+// file.css, "my file.css" and the folder sub.css, with zenity and kdialog
+// where given.
+const stylesheetsWith = (programs, extra = () => {}) => (folder) => {
+  for (const name of ['A.css', 'b.css', 'file.css', 'my file.css']) {
+    fs.writeFileSync(path.join(folder, name), 'a{b:c}');
+  }
+  fs.mkdirSync(path.join(folder, 'sub.css'));
+  for (const [program, status] of programs) standIn(folder, program, status);
+  extra(folder);
+};
+const zenity = [['zenity', 0]];
+const kdialog = [['kdialog', 0]];
+const documentInTheWay = (folder) => fs.mkdirSync(path.join(folder, 'b.xml'));
+situations.push(
+  ['several stylesheets', ['A.css', 'b.css'], stylesheetsWith([])],
+  ['several stylesheets on a desktop', ['A.css', 'b.css'], stylesheetsWith(zenity), desktop],
+  ['several stylesheets with kdialog', ['A.css', 'b.css'], stylesheetsWith(kdialog), desktop],
+  ['the joined words name one of several files', ['my', 'file.css'], stylesheetsWith(zenity), desktop],
+  ['one missing among several', ['A.css', 'gone.css'], stylesheetsWith(zenity), desktop],
+  ['one folder among several', ['A.css', 'sub.css'], stylesheetsWith(zenity), desktop],
+  ['several going on past a failure', ['A.css', 'b.css', 'file.css'],
+    stylesheetsWith([], documentInTheWay)],
+  ['several going on past a failure, on a desktop', ['A.css', 'b.css', 'file.css'],
+    stylesheetsWith(zenity, documentInTheWay), desktop],
+  ['several going on past a failure, with kdialog', ['b.css', 'A.css'],
+    stylesheetsWith(kdialog, documentInTheWay), desktop],
+  ['"--" before several', ['--', 'A.css', 'b.css'], stylesheetsWith(zenity), desktop],
+  ['the same stylesheet twice', ['A.css', 'A.css'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog', ['--no-dialog', 'A.css'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog before several', ['--no-dialog', 'A.css', 'b.css'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog before a failure', ['--no-dialog', 'gone.css'], stylesheetsWith(kdialog), desktop],
+  ['--no-dialog alone', ['--no-dialog'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog before --help', ['--no-dialog', '--help'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog and "--" before a name like an option', ['--no-dialog', '--', '-h'],
+    stylesheetsWith(zenity, (folder) => fs.writeFileSync(path.join(folder, '-h'), 'a{b:c}')), desktop],
+  ['--no-dialog in one argument with the name', ['--no-dialog A.css'],
+    stylesheetsWith(zenity, (folder) => fs.writeFileSync(path.join(folder, '--no-dialog A.css'), 'a{b:c}')),
+    desktop],
+  ['--no-dialog after the name', ['A.css', '--no-dialog'], stylesheetsWith(zenity), desktop],
+  ['--no-dialog twice', ['--no-dialog', '--no-dialog'], stylesheetsWith(zenity), desktop],
+  ['KELVOGEN_NO_DIALOG', ['A.css'], stylesheetsWith(zenity), { ...desktop, KELVOGEN_NO_DIALOG: '1' }],
+  ['KELVOGEN_NO_DIALOG before several', ['A.css', 'gone.css'], stylesheetsWith(kdialog),
+    { ...desktop, KELVOGEN_NO_DIALOG: 'yes' }],
+  ['an empty KELVOGEN_NO_DIALOG', ['A.css'], stylesheetsWith(zenity), { ...desktop, KELVOGEN_NO_DIALOG: '' }],
+  ['the reason in the dialog', ['A.css'], stylesheetsWith(zenity, documentInTheWay), desktop],
+  ['the reason in the dialog with kdialog', ['b.css'], stylesheetsWith(kdialog, documentInTheWay), desktop],
+  ['a zenity ended by a signal', ['A.css'],
+    stylesheetsWith([['zenity', 'killed'], ['kdialog', 0]]), desktop],
+  ['a crashing zenity hands over to kdialog', ['A.css'],
+    stylesheetsWith([['zenity', 134], ['kdialog', 0]]), desktop],
+  ['a kdialog ended by a signal', ['gone.css'], stylesheetsWith([['kdialog', 'killed']]), desktop],
+);
+// kdialog reads its text as rich text and unescapes backslashes; the names
+// must reach it as they stand.
+for (const name of ['<b>&amp; bold<i>.css', 'a\\nb\\\\d.css', "it's \"q\" & <c>.css"]) {
+  situations.push([`kdialog shows ${name} as it stands`, [name],
+    stylesheetsWith(kdialog, (folder) => fs.writeFileSync(path.join(folder, name), 'a{b:c}')), desktop]);
+  situations.push([`kdialog shows the missing ${name} as it stands`, [`no/${name}`],
+    stylesheetsWith(kdialog), desktop]);
 }
 
 for (const [name, args, setUp, environment] of situations) {
