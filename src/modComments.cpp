@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -404,10 +405,11 @@ struct StrippedText {
   // checked.
   static constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
 
+  // Thrown, never caught: the converter does no I/O of its own, and the
+  // runtime's end for an uncaught exception prints the difference found.
   static void Require(bool holds, const char* what) {
     if (holds) return;
-    std::fprintf(stderr, "comment removal: %s\n", what);
-    std::abort();
+    throw std::logic_error(std::string("comment removal: ") + what);
   }
 
   void CheckInvariants() const {

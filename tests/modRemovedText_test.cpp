@@ -56,8 +56,7 @@ TEST(RemovedText, StepsOverStretchesOfEveryLength) {
       {"ten at the end", "x/*123456*/", {{1, 10}}, "x"},
       {"seventeen", "<0123456789abcdefg>", {{1, 17}}, "<>"},
       {"eighteen", "<0123456789abcdefgh>", {{1, 18}}, "<>"},
-      {"thirty-six", "<0123456789abcdefghijklmnopqrstuvwxyz>", {{1, 36}},
-       "<>"},
+      {"thirty-six", "<0123456789abcdefghijklmnopqrstuvwxyz>", {{1, 36}}, "<>"},
       {"everything", digits, {{0, 36}}, ""},
       // A stretch removed beside one removed before joins it.
       {"joined after", "a1234567890b", {{1, 4}, {1, 5}}, "a0b"},
