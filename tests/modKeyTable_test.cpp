@@ -43,7 +43,7 @@ TEST(KeyTable, AgreesWithAMapUnderCrowdedHashes) {
               << "step " << step << " hashes " << distinctHashes;
         }
       }
-      ASSERT_EQ(table.Find(key), model.count(at) ? model[at] : Table::kNone);
+      ASSERT_EQ(table.Find(key), model.contains(at) ? model[at] : Table::kNone);
     }
   }
 }
