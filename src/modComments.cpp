@@ -24,6 +24,7 @@
 #include "modKeyTable.h"
 #include "modOpenerScan.h"
 #include "modRemovedText.h"
+#include "modRunOrder.h"
 
 namespace {
 
@@ -46,42 +47,13 @@ struct Opener {
 template <typename Index>
 struct StrippedText;
 
-// Orders shared runs by their members' keys read from the last member back,
-// and compares them with the keys of a comment's openers read the same way.
 template <typename Index>
-struct RunOrder {
-  using is_transparent = void;
-  // A run as ordered, with the keys that comparing it reads most, as they
-  // were when it was put in the order; it leaves before they change.
-  static constexpr std::size_t kKeptKeys = 3;  // of its last members
-  struct Entry {
-    Index run;
-    std::size_t size;         // its members
-    TextKey last[kKeptKeys];  // the last one first
-    TextKey first;
-  };
-  // The first length openers of a comment, in text order.
-  struct Openers {
-    const TextKey* keys;
-    const Index* positions;
-    std::size_t length;
-  };
-  const StrippedText<Index>* text;
-  bool operator()(const Entry& a, const Entry& b) const;
-  // A run is equivalent to openers whose keys its last members have, so the
-  // runs that end like them lie together.
-  bool operator()(const Entry& run, const Openers& openers) const;
-  bool operator()(const Openers& openers, const Entry& run) const;
-  // -1, 0 or 1 as the run comes before, with or after the openers.
-  int Compare(const Entry& run, const Openers& openers) const;
-  // The key of the member depth places before the run's last one.
-  TextKey KeyAt(const Entry& run, std::size_t depth) const;
-  std::size_t PositionAt(const Entry& run, std::size_t depth) const;
-};
+using TextRunOrder = RunOrder<Index, StrippedText<Index>>;
 
 // A multiset, as runs can end alike through all their members.
 template <typename Index>
-using RunSet = std::multiset<typename RunOrder<Index>::Entry, RunOrder<Index>>;
+using RunSet =
+    std::multiset<typename TextRunOrder<Index>::Entry, TextRunOrder<Index>>;
 
 // Openers that share a closer and change together. Member keys are as the
 // members joined; change turns them into the current ones.
@@ -114,7 +86,7 @@ struct StrippedText {
   std::vector<SharedRun<Index>> runs;
   std::vector<Index> freeRuns;  // numbers of runs without members
   // The shared runs with members, in the order that finds those with a copy.
-  RunSet<Index> runOrder{RunOrder<Index>{this}};
+  RunSet<Index> runOrder{TextRunOrder<Index>{this}};
   // The first waiting run with each key of its last member, and how many
   // ordered runs have it.
   KeyTable<Index> waitingRuns;
@@ -224,6 +196,16 @@ struct StrippedText {
     return KeyOf(members[members.size() - 1 - depth]);
   }
 
+  // The position of the member depth places before a run's last one.
+  std::size_t RunPositionAt(Index number, std::size_t depth) const {
+    const std::deque<Index>& members = runs[number].members;
+    return openers[members[members.size() - 1 - depth]].position;
+  }
+
+  bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
+    return text.SameText(a, b, length);
+  }
+
   // A run's place in the order depends on its members and its change, so
   // it is unlisted before either changes and listed again after. Most runs
   // change again before any pass looks for them, so they only wait.
@@ -269,7 +251,7 @@ struct StrippedText {
       Index added = 0;
       for (; number != kNone; number = runs[number].waitingNext, ++added) {
         const std::deque<Index>& members = runs[number].members;
-        typename RunOrder<Index>::Entry entry{
+        typename TextRunOrder<Index>::Entry entry{
             number, members.size(), {}, KeyOf(members.front())};
         for (std::size_t depth = 0;
              depth < std::min(members.size(), std::size(entry.last)); ++depth) {
@@ -341,8 +323,6 @@ struct StrippedText {
     FreeRun(number);
   }
 
-  // Whether the comment texts from positions a and b are the same for
-  // length characters.
   // The openers whose comment text is that of opener, opener among them, in
   // text order, each with its position.
   std::vector<std::pair<Index, Index>> CopiesOf(Index opener) {
@@ -371,8 +351,8 @@ struct StrippedText {
     }
     for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
       if (!OrderRunsEnding(ownKeys[length - 1])) continue;
-      const typename RunOrder<Index>::Openers ends{ownKeys.data(),
-                                                   ownPositions.data(), length};
+      const typename TextRunOrder<Index>::Openers ends{
+          ownKeys.data(), ownPositions.data(), length};
       for (auto number = runOrder.lower_bound(ends);
            number != runOrder.end() && !runOrder.key_comp()(ends, *number);
            ++number) {
@@ -485,7 +465,7 @@ struct StrippedText {
                 "a listed run's last member changed");
       }
       if (run.listed == Listed::kOrdered) {
-        const typename RunOrder<Index>::Entry& entry = *run.place;
+        const typename TextRunOrder<Index>::Entry& entry = *run.place;
         Require(entry.run == number && entry.size == run.members.size(),
                 "an ordered run changed its members");
         for (std::size_t depth = 0; depth < entry.size; ++depth) {
@@ -760,103 +740,6 @@ struct StrippedText {
     }
   }
 };
-
-// The first depth below common at which two key sequences differ, or common,
-// so that sequences are ordered as the lexicographic order of numbers, a
-// strict weak ordering whatever the hash does. The members' texts nest, so
-// texts that agree at a depth agree at every depth before it: the search
-// takes that from the keys, with steps that double from the deep end, as runs
-// that end alike mostly differ only near their first members, and then
-// compares the texts at the depth before the one found (sameText). Only when
-// that finds keys alike for different texts are the keys read one by one.
-template <typename KeyA, typename KeyB, typename SameText>
-std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
-                            const SameText& sameText) {
-  std::size_t low = common;
-  if (common != 0 && !SameKey(a(common - 1), b(common - 1))) {
-    low = 0;
-    std::size_t high = common - 1;  // a depth where they differ
-    for (std::size_t step = 1; step <= high; step *= 2) {
-      if (SameKey(a(high - step), b(high - step))) {
-        low = high - step + 1;
-        break;
-      }
-      high -= step;
-    }
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (SameKey(a(middle), b(middle))) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-  }
-  if (low == 0 || sameText(low - 1)) return low;
-  std::size_t depth = 0;
-  while (depth < common && SameKey(a(depth), b(depth))) ++depth;
-  return depth;
-}
-
-template <typename Index>
-TextKey RunOrder<Index>::KeyAt(const Entry& run, std::size_t depth) const {
-  if (depth < kKeptKeys) return run.last[depth];
-  if (depth + 1 == run.size) return run.first;
-  return text->RunKeyAt(run.run, depth);
-}
-
-template <typename Index>
-std::size_t RunOrder<Index>::PositionAt(const Entry& run,
-                                        std::size_t depth) const {
-  const std::deque<Index>& members = text->runs[run.run].members;
-  return text->openers[members[members.size() - 1 - depth]].position;
-}
-
-template <typename Index>
-bool RunOrder<Index>::operator()(const Entry& a, const Entry& b) const {
-  const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
-  const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
-  const std::size_t common = std::min(a.size, b.size);
-  const auto sameText = [&](std::size_t depth) {
-    return text->text.SameText(PositionAt(a, depth), PositionAt(b, depth),
-                               KeyAt(a, depth).length);
-  };
-  const std::size_t depth = FirstDifference(keyA, keyB, common, sameText);
-  if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
-  return a.size < b.size;
-}
-
-template <typename Index>
-int RunOrder<Index>::Compare(const Entry& run, const Openers& openers) const {
-  const auto keyRun = [&](std::size_t depth) { return KeyAt(run, depth); };
-  const auto keyOpeners = [&](std::size_t depth) {
-    return openers.keys[openers.length - 1 - depth];
-  };
-  const std::size_t common = std::min(run.size, openers.length);
-  const auto sameText = [&](std::size_t depth) {
-    return text->text.SameText(PositionAt(run, depth),
-                               openers.positions[openers.length - 1 - depth],
-                               KeyAt(run, depth).length);
-  };
-  const std::size_t depth =
-      FirstDifference(keyRun, keyOpeners, common, sameText);
-  if (depth < common) {
-    return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
-  }
-  return run.size < openers.length ? -1 : 0;
-}
-
-template <typename Index>
-bool RunOrder<Index>::operator()(const Entry& run,
-                                 const Openers& openers) const {
-  return Compare(run, openers) < 0;
-}
-
-template <typename Index>
-bool RunOrder<Index>::operator()(const Openers& openers,
-                                 const Entry& run) const {
-  return Compare(run, openers) > 0;
-}
 
 template <typename Index>
 std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
