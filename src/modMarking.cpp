@@ -224,6 +224,16 @@ std::size_t BitsSet(unsigned mask) {
   return bits;
 }
 
+// Counts the bytes of a block in bits [from, to) as the piece's own.
+void CountBlock(PieceCounts& piece, unsigned commas, unsigned quotes,
+                unsigned escaped, unsigned from, unsigned to) {
+  const unsigned taken = ((1u << to) - 1) & ~((1u << from) - 1);
+  piece.Bytes += to - from;
+  piece.Commas += BitsSet(commas & taken);
+  piece.Quotes += BitsSet(quotes & taken);
+  piece.Escaped += BitsSet(escaped & taken);
+}
+
 std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
   const auto same = [](__m128i x, char c) {
     return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
@@ -231,10 +241,14 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
   while (end - read >= 16) {
     const __m128i x =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.Data + read));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(same(x, '\r'), same(x, ';')),
-                                  _mm_or_si128(same(x, '{'), same(x, '}'))),
-                     _mm_or_si128(same(x, RuleMarker), same(x, '/')))));
+    const __m128i braces = _mm_or_si128(
+        _mm_or_si128(same(x, '{'), same(x, '}')), same(x, RuleMarker));
+    const unsigned braceBits = static_cast<unsigned>(_mm_movemask_epi8(braces));
+    const unsigned semicolons =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, ';')));
+    const unsigned stops = braceBits | semicolons |
+                           static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_or_si128(same(x, '\r'), same(x, '/'))));
     // Controls are the bytes up to 0x1F; tab, line feed and carriage return
     // are not escaped.
     const __m128i control = _mm_andnot_si128(
@@ -247,26 +261,59 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
         static_cast<unsigned>(_mm_movemask_epi8(same(x, ',')));
     const unsigned quotes =
         static_cast<unsigned>(_mm_movemask_epi8(same(x, '"')));
-    const std::size_t length = stops ? std::countr_zero(stops) : 16;
-    const unsigned taken = stops ? (1u << length) - 1 : 0xFFFFu;
+    const std::size_t behind = read - m.Written;
+    if (stops == 0) {  // the commonest block of a long text
+      if (behind != 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + m.Written), x);
+      }
+      CountBlock(m.Piece, commas, quotes, escaped, 0, 16);
+      m.Written += 16;
+      read += 16;
+      continue;
+    }
+    // A brace, and a ";" before a byte of the block that is no stop, are
+    // written in place without holding a byte, so they keep the distance
+    // between the read and write positions: the block moves as one up to
+    // its first other stop, and tiny rules cost no call per brace.
+    const unsigned kept = braceBits | (semicolons & ~(stops >> 1) & 0x7FFFu);
+    const unsigned others = stops & ~kept;
+    const unsigned length =
+        others ? static_cast<unsigned>(std::countr_zero(others)) : 16;
     // Storing all sixteen bytes overwrites only bytes already read, or
     // bytes beyond the run that later output overwrites, unless the write
     // position is less than sixteen behind and the run stops inside.
-    const std::size_t behind = read - m.Written;
     if (behind != 0) {
-      if (stops == 0 || behind >= 16) {
+      if (others == 0 || behind >= 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + m.Written), x);
       } else {
         std::memmove(m.Data + m.Written, m.Data + read, length);
       }
     }
-    m.Written += length;
+    const std::size_t blockStart = m.Written;
+    unsigned from = 0;
+    for (unsigned at = kept & ((1u << length) - 1); at != 0; at &= at - 1) {
+      const unsigned stop = static_cast<unsigned>(std::countr_zero(at));
+      CountBlock(m.Piece, commas, quotes, escaped, from, stop);
+      from = stop + 1;
+      m.Written = blockStart + stop;
+      if (braceBits & (1u << stop)) {
+        EndPiece(m);
+        m.Data[m.Written++] = RuleMarker;
+        m.PieceStart = m.DeclarationStart = m.Written;
+        continue;
+      }
+      ++m.Written;
+      if (m.InDeclarations) {
+        EndDeclaration(m, m.Written - 1);
+        m.DeclarationStart = m.Written;
+      } else {
+        ++m.Piece.Bytes;
+      }
+    }
+    CountBlock(m.Piece, commas, quotes, escaped, from, length);
+    m.Written = blockStart + length;
     read += length;
-    m.Piece.Bytes += length;
-    m.Piece.Commas += BitsSet(commas & taken);
-    m.Piece.Quotes += BitsSet(quotes & taken);
-    m.Piece.Escaped += BitsSet(escaped & taken);
-    if (stops) return read;
+    if (others) return read;
   }
   return MoveRunScalar(m, read, end);
 }
