@@ -33,10 +33,13 @@ else()
 endif()
 if(kelvogen_wasm_missing)
   message(STATUS "The viewer page will not convert stylesheets: ${kelvogen_wasm_missing}")
+  # The name says what brings the test in, so that CTest's list of tests
+  # that did not run says it too.
   foreach(test IN LISTS kelvogen_node_tests)
-    add_test(NAME ${test} COMMAND sh -c
+    set(name "${test} [needs emscripten, nodejs, node-acorn]")
+    add_test(NAME ${name} COMMAND sh -c
              "echo 'skipped: ${kelvogen_wasm_missing}'; exit 77")
-    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
   return()
 endif()
@@ -77,23 +80,28 @@ set(kelvogen_node_environment
 add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
          ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
          ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
+set(kelvogen_tarball_test NodePackageFromItsTarball)
+set(kelvogen_page_test NodePackageInTheBrowser)
 if(KELVOGEN_NPM)
-  add_test(NAME NodePackageFromItsTarball COMMAND ${KELVOGEN_NODE} --test
+  add_test(NAME ${kelvogen_tarball_test} COMMAND ${KELVOGEN_NODE} --test
            ${PROJECT_SOURCE_DIR}/js/test/tarball.test.js)
 else()
-  add_test(NAME NodePackageFromItsTarball COMMAND sh -c
+  set(kelvogen_tarball_test "${kelvogen_tarball_test} [needs npm]")
+  add_test(NAME ${kelvogen_tarball_test} COMMAND sh -c
            "echo 'skipped: npm is not installed'; exit 77")
 endif()
 if(KELVOGEN_CHROMIUM)
-  add_test(NAME NodePackageInTheBrowser COMMAND ${KELVOGEN_NODE} --test
+  add_test(NAME ${kelvogen_page_test} COMMAND ${KELVOGEN_NODE} --test
            ${PROJECT_SOURCE_DIR}/js/test/browser.test.js)
 else()
-  add_test(NAME NodePackageInTheBrowser COMMAND sh -c
+  set(kelvogen_page_test "${kelvogen_page_test} [needs chromium]")
+  add_test(NAME ${kelvogen_page_test} COMMAND sh -c
            "echo 'skipped: Chromium is not installed'; exit 77")
 endif()
-set_tests_properties(NodePackage NodePackageFromItsTarball
-  NodePackageInTheBrowser PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
+set_tests_properties(NodePackage ${kelvogen_tarball_test}
+  ${kelvogen_page_test} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
   ENVIRONMENT "${kelvogen_node_environment}")
+set_tests_properties(${kelvogen_page_test} PROPERTIES RESOURCE_LOCK browser)
 
 # The program's own end-to-end tests, its table of faults and its dialog
 # tests, run against the node command. The dialog tests give the program a
