@@ -66,9 +66,52 @@ bool WriteAll(HANDLE file, std::string_view data) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t end = path.find_last_of(FolderSeparators());
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+// The new file beside the document is named after it, so that what a power
+// cut leaves behind says whose it is: ".site.xml.1234-0". A long name is
+// shortened, never inside a surrogate pair, so that the whole stays within
+// a file name's 255 UTF-16 units.
+std::wstring TemporaryPathFor(const std::wstring& path, unsigned attempt) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::wstring suffix = L"." + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(attempt);
+  constexpr std::size_t kNameLimit = 255;
+  std::wstring name = path.substr(start, kNameLimit - 1 - suffix.size());
+  if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) {
+    name.pop_back();
+  }
+  return path.substr(0, start) + L"." + name + suffix;
+}
+
+// Puts the new file in the document's place. Replacing keeps the access
+// rights, attributes and creation time of the document it replaces, as a
+// user who shared or hid it expects; a new document takes the folder's. A
+// folder in the way is left to the move, which refuses it.
+bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target,
+                   DWORD& error) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (::ReplaceFileW(
+            target.c_str(), temporary.c_str(), nullptr,
+            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+            nullptr, nullptr)) {
+      return true;
+    }
+    error = ::GetLastError();
+    // The document went meanwhile, or the old one is gone and the new file
+    // kept its name: a move finishes the job either way.
+    if (error != ERROR_FILE_NOT_FOUND &&
+        error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+      return false;
+    }
+  }
+  if (::MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  error = ::GetLastError();
+  return false;
 }
 
 bool DialogsKeptAway() {
@@ -196,6 +239,12 @@ bool ReadWholeFile(const std::string& path, std::string& content,
     reason = ErrorText(::GetLastError());
     return false;
   }
+  // A console, a pipe or a device (CON, NUL, COM1 in any folder) would be
+  // read until it ends, which may be never.
+  if (::GetFileType(file.handle) != FILE_TYPE_DISK) {
+    reason = kNotARegularFile;
+    return false;
+  }
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
     content.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -217,13 +266,11 @@ bool ReplaceWholeFile(const std::string& path,
                       std::initializer_list<std::string_view> parts,
                       const std::string&, std::string& reason) {
   // A new file beside path, under a name no other run uses at the same time.
-  const std::string folder = FolderOf(path);
+  const std::wstring target = Wide(path);
   std::wstring temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary =
-        Wide(folder + ".kelvogen-" + std::to_string(::GetCurrentProcessId()) +
-             "-" + std::to_string(attempt));
+    temporary = TemporaryPathFor(target, attempt);
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = ::GetLastError();
@@ -241,12 +288,7 @@ bool ReplaceWholeFile(const std::string& path,
     ok = ok && ::FlushFileBuffers(handle);
     if (!ok) error = ::GetLastError();
   }
-  if (ok &&
-      !::MoveFileExW(temporary.c_str(), Wide(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = false;
-    error = ::GetLastError();
-  }
+  if (ok) ok = MoveIntoPlace(temporary, target, error);
   if (!ok) {
     ::DeleteFileW(temporary.c_str());
     reason = ErrorText(error);
