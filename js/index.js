@@ -1,5 +1,6 @@
 // kelvogen for node and the browser: the converter built as WebAssembly,
 // called through its C interface.
+import { callWithBytes } from './call_with_bytes.js';
 import createKelvogen from './kelvogen_wasm.mjs';
 
 const wasmUrl = new URL('./kelvogen_wasm.wasm', import.meta.url);
@@ -8,11 +9,6 @@ const wasmBytes =
     ? (await import('node:fs')).readFileSync(wasmUrl)
     : new Uint8Array(await (await fetch(wasmUrl)).arrayBuffer());
 const compiled = await WebAssembly.compile(wasmBytes);
-
-const OK = 0;
-const OUT_OF_MEMORY = 1;
-// A WebAssembly memory cannot hold more, whatever the machine has.
-const LARGEST_INPUT = 2 ** 32 - 1;
 
 // The instance is made synchronously from the compiled module, so that a
 // fresh one can replace an instance whose memory ran out. Null when there is
@@ -34,45 +30,16 @@ function instantiate() {
   return made ? instance : null;
 }
 
-let kelvogen = instantiate();
-
-function tooLarge(what) {
-  return new RangeError(`kelvogen: ${what} does not fit in memory`);
-}
-
-// Calls the C procedure named by call on bytes and returns its result's
-// bytes. Memory running out is a RangeError; the instance it left in an
-// unknown state is replaced.
-function callWithBytes(call, bytes, what) {
-  if (bytes.length > LARGEST_INPUT) throw tooLarge(what);
-  kelvogen ??= instantiate();
-  if (kelvogen === null) throw tooLarge('the converter');
-  try {
-    const input = kelvogen._malloc(Math.max(bytes.length, 1));
-    const result = kelvogen._malloc(8); // the result's address and size
-    if (input === 0 || result === 0) throw tooLarge(what);
-    try {
-      kelvogen.HEAPU8.set(bytes, input);
-      const status = kelvogen[call](input, bytes.length, result, result + 4);
-      if (status === OUT_OF_MEMORY) throw tooLarge(what);
-      if (status !== OK) throw new Error(`kelvogen: failed with code ${status}`);
-      const words = new Uint32Array(kelvogen.HEAPU8.buffer, result, 2);
-      const [address, size] = words;
-      const output = kelvogen.HEAPU8.slice(address, address + size);
-      kelvogen._kelvogen_free(address);
-      return output;
-    } finally {
-      kelvogen._free(input);
-      kelvogen._free(result);
-    }
-  } catch (error) {
-    if (error instanceof WebAssembly.RuntimeError) {
-      kelvogen = instantiate();
-      throw tooLarge(what);
-    }
-    throw error;
-  }
-}
+const converter = {
+  instance: instantiate(),
+  instantiate,
+  tooLarge(what) {
+    return new RangeError(`kelvogen: ${what} does not fit in memory`);
+  },
+  failed(status) {
+    return new Error(`kelvogen: failed with code ${status}`);
+  },
+};
 
 function checkBytes(bytes, name) {
   if (!(bytes instanceof Uint8Array)) {
@@ -87,7 +54,7 @@ function checkBytes(bytes, name) {
  */
 export function convert(bytes) {
   checkBytes(bytes, 'the stylesheet');
-  return callWithBytes('_kelvogen_convert', bytes, 'the document');
+  return callWithBytes(converter, '_kelvogen_convert', bytes, 'the document');
 }
 
 /** Returns the document for a stylesheet's text, as text. */
@@ -110,5 +77,5 @@ export function outputPath(inputPath) {
   }
   const bytes = new TextEncoder().encode(inputPath);
   return new TextDecoder().decode(
-    callWithBytes('_kelvogen_output_path', bytes, 'the path'));
+    callWithBytes(converter, '_kelvogen_output_path', bytes, 'the path'));
 }

@@ -1,0 +1,47 @@
+// The one call into the WebAssembly converter, shared by the npm package,
+// which imports it, and the viewer page's script, which the build makes
+// with this file inside it (browser/make_script.mjs drops the "export").
+// converter holds the instance, makes a fresh one and words the errors:
+//   { instance, instantiate(), tooLarge(what), failed(status) }.
+
+const OK = 0;
+const OUT_OF_MEMORY = 1;
+// A WebAssembly memory cannot hold more, whatever the machine has.
+const LARGEST_INPUT = 4294967295;
+
+// Calls the C procedure named by call on bytes and returns its result's
+// bytes. Memory running out is a tooLarge error; the instance it left in an
+// unknown state is replaced. An instance that could not be made (no room
+// for its memory, as under a limit on the address space) is tried again.
+export function callWithBytes(converter, call, bytes, what) {
+  if (bytes.length > LARGEST_INPUT) throw converter.tooLarge(what);
+  if (converter.instance === null) converter.instance = converter.instantiate();
+  const kelvogen = converter.instance;
+  if (kelvogen === null) throw converter.tooLarge('the converter');
+  try {
+    const input = kelvogen._malloc(Math.max(bytes.length, 1));
+    const result = kelvogen._malloc(8); // the result's address and size
+    if (input === 0 || result === 0) throw converter.tooLarge(what);
+    try {
+      kelvogen.HEAPU8.set(bytes, input);
+      const status = kelvogen[call](input, bytes.length, result, result + 4);
+      if (status === OUT_OF_MEMORY) throw converter.tooLarge(what);
+      if (status !== OK) throw converter.failed(status);
+      const words = new Uint32Array(kelvogen.HEAPU8.buffer, result, 2);
+      const address = words[0];
+      const size = words[1];
+      const output = kelvogen.HEAPU8.slice(address, address + size);
+      kelvogen._kelvogen_free(address);
+      return output;
+    } finally {
+      kelvogen._free(input);
+      kelvogen._free(result);
+    }
+  } catch (error) {
+    if (error instanceof WebAssembly.RuntimeError) {
+      converter.instance = converter.instantiate();
+      throw converter.tooLarge(what);
+    }
+    throw error;
+  }
+}
