@@ -51,7 +51,7 @@ std::vector<std::pair<Index, Index>> CopiesOf(StrippedText<Index>& t,
   const std::size_t position = openers[opener].position;
   std::vector<std::pair<Index, Index>> found{
       {static_cast<Index>(position), opener}};
-  for (Index copy = openers.keys.Find(wanted); copy != kNone;
+  for (Index copy = openers.FirstWithKey(wanted); copy != kNone;
        copy = openers[copy].keyNext) {
     if (copy == opener ||
         t.text.SameText(openers[copy].position, position, wanted.length)) {
@@ -311,9 +311,9 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
 }
 
 template <typename Index>
-std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
+std::string Strip(std::string source, const CommentRemovalTuning& tuning) {
   constexpr Index kNone = StrippedText<Index>::kNone;
-  StrippedText<Index> t(source, tuning, DrawHashSeed());
+  StrippedText<Index> t(std::move(source), tuning, DrawHashSeed());
 #if KELVOGEN_CHECK_INVARIANTS
   CheckInvariants(t);
 #endif
@@ -340,13 +340,13 @@ std::string Strip(std::string_view source, const CommentRemovalTuning& tuning) {
 
 }  // namespace
 
-std::string StripCommentsRepeatedly(std::string_view text,
+std::string StripCommentsRepeatedly(std::string text,
                                     const CommentRemovalTuning& tuning) {
   // 32-bit positions when the text allows, so that the openers of a long
   // text take little memory; the two largest values are kept for markers.
   if (!tuning.widePositions &&
       text.size() < std::numeric_limits<std::uint32_t>::max() - 1) {
-    return Strip<std::uint32_t>(text, tuning);
+    return Strip<std::uint32_t>(std::move(text), tuning);
   }
-  return Strip<std::size_t>(text, tuning);
+  return Strip<std::size_t>(std::move(text), tuning);
 }

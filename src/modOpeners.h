@@ -1,11 +1,12 @@
 // The openers of the kept text, for the comment removal
 // (docs/comment-removal.md, invariants O1 and O3): every opener in a list in
 // text order, and every opener outside the shared runs that has a closer in
-// the list of the key of its comment text, whose first opener the key table
+// the list of the key of its comment text, whose first opener the key index
 // holds, so that the openers with a key are found without looking at the
-// others. An opener's number is its place in the vector and never changes.
-// What a key stands for, and what a shared run does to its members' keys, is
-// not this unit's concern.
+// others. The index keeps opener numbers alone and reads each one's key from
+// its record, which holds it while it is listed. An opener's number is its
+// place in the vector and never changes. What a key stands for, and what a
+// shared run does to its members' keys, is not this unit's concern.
 #pragma once
 
 #include <cassert>
@@ -50,7 +51,7 @@ struct OpenerList {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
   std::vector<Opener<Index>> all;  // by number
   Index first = kNone;             // the first opener in text order
-  KeyTable<Index> keys;            // the first opener in the list of each key
+  KeyIndex<Index> keys;            // the first opener in the list of each key
 
   Opener<Index>& operator[](std::size_t opener) { return all[opener]; }
   const Opener<Index>& operator[](std::size_t opener) const {
@@ -58,6 +59,16 @@ struct OpenerList {
   }
 
   bool InRun(Index opener) const { return all[opener].run != kNone; }
+
+  // The key an opener holds.
+  TextKey StoredKey(Index opener) const {
+    return {all[opener].hash, all[opener].length};
+  }
+
+  // The first opener in the list of key; kNone if there is none.
+  Index FirstWithKey(const TextKey& key) const {
+    return keys.Find(key, [this](Index o) { return StoredKey(o); });
+  }
 
   // Threads all, which holds openers in text order and in no list, into the
   // text order, and lists those with a closer by their keys.
@@ -76,11 +87,12 @@ struct OpenerList {
     Opener<Index>& o = all[opener];
     assert(o.run == kNone && o.closer != kNone);
     const TextKey key{o.hash, o.length};
-    const Index head = keys.Find(key);
+    const auto stored = [this](Index held) { return StoredKey(held); };
+    const Index head = keys.Find(key, stored);
     o.keyPrevious = kNone;
     o.keyNext = head;
     if (head != kNone) all[head].keyPrevious = opener;
-    keys.Set(key, opener);
+    keys.Set(key, opener, stored);
   }
 
   // Takes a linked opener out of the list of its key, before its key
@@ -91,7 +103,8 @@ struct OpenerList {
     if (o.keyPrevious != kNone) {
       all[o.keyPrevious].keyNext = o.keyNext;
     } else {
-      keys.Set({o.hash, o.length}, o.keyNext);
+      keys.Set({o.hash, o.length}, o.keyNext,
+               [this](Index held) { return StoredKey(held); });
     }
     o.keyPrevious = o.keyNext = kNone;
   }

@@ -89,7 +89,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
     } else if (closer != kNone) {
       const TextKey key{opener.hash, opener.length};
       RequireInvariant(opener.keyPrevious == kNone
-                           ? openers.keys.Find(key) == o
+                           ? openers.FirstWithKey(key) == o
                            : openers[opener.keyPrevious].keyNext == o,
                        "an opener is not listed by its key");
       RequireInvariant(

@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "modCommentKeys.h"
 #include "modComments.h"
@@ -35,19 +36,20 @@ struct StrippedText {
   OpenerList<Index> openers;
   SharedRuns<Index, StrippedText> runs{this};
 
-  // Finds every opener of source with its closer and key.
-  StrippedText(std::string_view source, const CommentRemovalTuning& tuning,
+  // Takes source over and finds every opener of it with its closer and key.
+  StrippedText(std::string source, const CommentRemovalTuning& tuning,
                std::uint64_t seed)
       : runSize(std::max<std::size_t>(tuning.runSize, 1)),
         hashing(MakeTextHashing(tuning.hashModulus, seed)),
-        text(source, tuning.widePositions) {
+        text(std::move(source), tuning.widePositions) {
+    const std::string_view kept = text.text;
     std::size_t count = 0;
-    for (std::size_t at = source.find("/*"); at != std::string_view::npos;
-         at = source.find("/*", at + 1)) {
+    for (std::size_t at = kept.find("/*"); at != std::string_view::npos;
+         at = kept.find("/*", at + 1)) {
       ++count;
     }
     openers.all.reserve(count);
-    ScanOpeners(source, hashing,
+    ScanOpeners(kept, hashing,
                 [&](std::size_t position, std::size_t closer, TextKey key) {
                   openers.all.push_back(
                       {key.hash, static_cast<Index>(position),

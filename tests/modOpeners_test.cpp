@@ -1,6 +1,6 @@
 // The openers' two lists: the text order and the lists by key. After every
 // link, unlink, rekey, removal and insertion, each list must hold exactly the
-// openers it should, with links that agree both ways, and the key table must
+// openers it should, with links that agree both ways, and the key index must
 // name the first of each list; keys that differ only in their length are
 // different keys.
 #include "modOpeners.h"
@@ -40,7 +40,7 @@ Openers Make(const std::vector<TextKey>& keys) {
 std::vector<std::uint32_t> ListOf(const Openers& openers, const TextKey& key) {
   std::vector<std::uint32_t> list;
   std::uint32_t previous = kNone;
-  for (std::uint32_t o = openers.keys.Find(key); o != kNone;
+  for (std::uint32_t o = openers.FirstWithKey(key); o != kNone;
        o = openers[o].keyNext) {
     EXPECT_EQ(openers[o].keyPrevious, previous) << "opener " << o;
     EXPECT_EQ(openers[o].hash, key.hash) << "opener " << o;
@@ -101,7 +101,7 @@ TEST(OpenerList, UnlinkLeavesTheRestOfTheListLinked) {
     EXPECT_EQ(ListOf(openers, kKeyB), row.keyB) << row.unlinked.front();
     EXPECT_EQ(ListOf(openers, kKeyC), (List{4}));
     if (row.keyA.empty()) {
-      EXPECT_EQ(openers.keys.Find(kKeyA), kNone);
+      EXPECT_EQ(openers.FirstWithKey(kKeyA), kNone);
     }
   }
 }

@@ -44,7 +44,7 @@ TEST(StrippedText, FindsTheFirstCloserFromAPositionAndTheKeyUpToIt) {
       {"x/*/y*/", 3, 5},   {"x/*y", 0, kNone},  // the next opener is unclosed
   };
   for (const Row& row : rows) {
-    const Text t(row.text, {}, kSeed);
+    const Text t(std::string(row.text), {}, kSeed);
     const std::uint32_t next = NextOpener(t, row.from);
     const std::size_t closer = t.FirstCloserFrom(row.from, next);
     EXPECT_EQ(closer, row.closer) << row.text << " from " << row.from;
@@ -92,7 +92,7 @@ void ExpectKeys(const Text& t, const std::vector<TextKey>& keys,
 TEST(StrippedText, JoiningRunsKeepsEveryKeyAndTheTextOrder) {
   // Where the first run ends: the smaller one's members move either way.
   for (const std::uint32_t split : {1u, 2u, 3u, 4u}) {
-    Text t(kCrowd, {}, kSeed);
+    Text t(std::string(kCrowd), {}, kSeed);
     const std::vector<TextKey> keys = KeysOf(t);
     const std::uint32_t earlier = Gather(t, 0, split, 3);
     const std::uint32_t later = Gather(t, split, 5, 11);
@@ -113,7 +113,7 @@ TEST(StrippedText, JoiningRunsKeepsEveryKeyAndTheTextOrder) {
 }
 
 TEST(StrippedText, MembersLeaveWithTheirKeysAndTheRunsCloser) {
-  Text t(kCrowd, {}, kSeed);
+  Text t(std::string(kCrowd), {}, kSeed);
   const std::vector<TextKey> keys = KeysOf(t);
   const std::uint32_t run = Gather(t, 0, 5, 5);
   t.runs.IndexRun(run);
@@ -125,7 +125,7 @@ TEST(StrippedText, MembersLeaveWithTheirKeysAndTheRunsCloser) {
   t.DropLast(run);
   EXPECT_FALSE(t.InRun(4));
   EXPECT_EQ(t.openers[4].closer, 15u);
-  EXPECT_EQ(t.openers.keys.Find(keys[4]), 4u);
+  EXPECT_EQ(t.openers.FirstWithKey(keys[4]), 4u);
   EXPECT_EQ(t.runs[run].members.size(), 4u);
   using Listed = SharedRun<std::uint32_t, Text>::Listed;
   EXPECT_EQ(t.runs[run].listed, Listed::kWaiting);
@@ -136,7 +136,7 @@ TEST(StrippedText, MembersLeaveWithTheirKeysAndTheRunsCloser) {
   t.DissolveRun(run);
   for (std::uint32_t o = 0; o < 5; ++o) {
     EXPECT_FALSE(t.InRun(o)) << o;
-    EXPECT_EQ(t.openers.keys.Find(keys[o]), o) << o;
+    EXPECT_EQ(t.openers.FirstWithKey(keys[o]), o) << o;
   }
   EXPECT_TRUE(t.runs[run].members.empty());
   ExpectKeys(t, keys, "dissolved");
@@ -154,7 +154,11 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
       {"the openers' order is broken",
        [](Text& t) { t.openers[2].previous = kNone; }},
       {"is not listed by its key",
-       [](Text& t) { t.openers.keys.Set(t.KeyOf(6), kNone); }},
+       [](Text& t) {
+         t.openers.keys.Set(t.KeyOf(6), kNone, [&](std::uint32_t o) {
+           return t.openers.StoredKey(o);
+         });
+       }},
       {"not neighbours in text order",
        [](Text& t) { std::swap(t.runs[0].members[0], t.runs[0].members[1]); }},
       {"a listed run's last member changed",
