@@ -29,6 +29,7 @@ struct CommentRemovalTuning {
 // the first comment, remove every copy of its text in one left-to-right pass,
 // and start again from the beginning. An unclosed comment runs to the end.
 // The cost is one pass over the text plus the work where removals close the
-// text up, instead of one pass per comment.
-std::string StripCommentsRepeatedly(std::string_view text,
+// text up, instead of one pass per comment. The text is taken by value, so
+// that a caller that no longer needs it moves it in and no copy is made.
+std::string StripCommentsRepeatedly(std::string text,
                                     const CommentRemovalTuning& tuning = {});

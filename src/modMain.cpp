@@ -335,7 +335,7 @@ std::string StripComments(std::string_view text) {
     const std::size_t close = text.find("*/", open + 2);
     if (close == std::string_view::npos) return result;
     const std::size_t next = text.find("/*", open + 2);
-    if (next <= close + 1) return StripCommentsRepeatedly(text);
+    if (next <= close + 1) return StripCommentsRepeatedly(std::string(text));
     done = close + 2;
     open = next;
   }

@@ -349,7 +349,9 @@ bool CommentsGoInOnePass(std::string_view text) {
 }  // namespace
 
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
-  if (!CommentsGoInOnePass(text)) text = StripCommentsRepeatedly(text);
+  if (!CommentsGoInOnePass(text)) {
+    text = StripCommentsRepeatedly(std::move(text));
+  }
   Marking m;
   m.Data = text.data();
   const std::size_t end = text.size();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What PreviousKept returns when nothing is kept before.
@@ -23,8 +24,12 @@ struct RemovedText {
   // need, rather than in 4 bytes.
   bool wideLengths = false;
 
-  RemovedText(std::string_view source, bool wide)
-      : text(source), removed(source.size() / 64 + 1, 0), wideLengths(wide) {}
+  // Takes source over, so that a text its caller no longer needs is not
+  // copied.
+  RemovedText(std::string source, bool wide)
+      : text(std::move(source)),
+        removed(text.size() / 64 + 1, 0),
+        wideLengths(wide) {}
 
   std::size_t Size() const { return text.size(); }
   char operator[](std::size_t at) const { return text[at]; }

@@ -1,6 +1,6 @@
-// The key table against a map, with keys whose hashes crowd a few home
-// slots, so that probe sequences grow long and freed slots are refilled from
-// later in them.
+// The key table and the key index against a map, with keys whose hashes
+// crowd a few home slots, so that probe sequences grow long and freed slots
+// are refilled from later in them.
 #include "modKeyTable.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +73,45 @@ TEST(KeyTable, FreesAcrossTheEndOfTheTable) {
     for (std::uint32_t n = 0; n < keys.size(); ++n) {
       EXPECT_EQ(table.Find(keys[n]), n == freed ? Table::kNone : n)
           << "freed " << freed << ", key " << n;
+    }
+  }
+}
+
+// The index holds values alone and reads their keys back, so each value
+// here stands for the key it was made for; a key's value is replaced only by
+// another made for the same key, as the openers' lists replace their first.
+TEST(KeyIndex, AgreesWithAMapUnderCrowdedHashes) {
+  using Index = KeyIndex<std::uint32_t>;
+  for (const std::uint64_t distinctHashes : {1u, 3u, 1000u}) {
+    Index index;
+    std::vector<TextKey> keyOfValue;
+    const auto keyOf = [&](std::uint32_t value) { return keyOfValue[value]; };
+    std::map<std::pair<std::size_t, std::uint64_t>, std::uint32_t> model;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::uint64_t> hash(0, distinctHashes - 1);
+    std::uniform_int_distribution<std::size_t> length(4, 40);
+    std::uniform_int_distribution<int> action(0, 2);
+    for (int step = 0; step < 20000; ++step) {
+      const TextKey key{hash(random), length(random)};
+      const auto at = std::make_pair(key.length, key.hash);
+      if (action(random) < 2) {
+        const auto value = static_cast<std::uint32_t>(keyOfValue.size());
+        keyOfValue.push_back(key);
+        index.Set(key, value, keyOf);
+        model[at] = value;
+      } else {
+        index.Set(key, Index::kNone, keyOf);
+        model.erase(at);
+      }
+      ASSERT_EQ(index.used, model.size()) << "step " << step;
+      if (step % 97 == 0) {
+        for (const auto& [k, value] : model) {
+          ASSERT_EQ(index.Find({k.second, k.first}, keyOf), value)
+              << "step " << step << " hashes " << distinctHashes;
+        }
+      }
+      ASSERT_EQ(index.Find(key, keyOf),
+                model.contains(at) ? model[at] : Index::kNone);
     }
   }
 }

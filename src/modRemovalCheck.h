@@ -1,0 +1,157 @@
+// The invariant checker of the comment removal (docs/comment-removal.md,
+// "Invariants"): recomputes every opener's closer and key from the text as
+// it now stands and compares them, and how the openers and the shared runs
+// are listed, with what a StrippedText holds. The removal calls it after the
+// setup and after every removal under the build option
+// KELVOGEN_CHECK_INVARIANTS; tests call it on structures they corrupt.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "modCommentKeys.h"
+#include "modOpenerScan.h"
+#include "modStrippedText.h"
+
+// The work is a pass over the text per call, so only texts up to this size
+// are checked.
+inline constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
+
+// Thrown, never caught by the converter: it does no I/O of its own, and the
+// runtime's end for an uncaught exception prints the difference found.
+inline void RequireInvariant(bool holds, const char* what) {
+  if (holds) return;
+  throw std::logic_error(std::string("comment removal: ") + what);
+}
+
+// Throws std::logic_error naming the first difference found.
+template <typename Index>
+void CheckInvariants(const StrippedText<Index>& t) {
+  constexpr Index kNone = StrippedText<Index>::kNone;
+  const RemovedText& text = t.text;
+  if (text.Size() > kCheckedSize) return;
+  std::string kept;
+  std::vector<std::size_t> original;  // of each kept character
+  for (std::size_t at = text.NextKept(0); at < text.Size();
+       at = text.NextKept(at + 1)) {
+    RequireInvariant(!text.IsRemoved(at),
+                     "a removed character is walked as kept");
+    kept += text[at];
+    original.push_back(at);
+  }
+  std::size_t removed = 0;
+  for (std::size_t at = 0; at < text.Size(); ++at) {
+    removed += text.IsRemoved(at);
+  }
+  RequireInvariant(removed + kept.size() == text.Size(),
+                   "a kept character is stepped over");
+
+  // O1 to O3.
+  struct Expected {
+    std::size_t position, closer;
+    TextKey key;
+  };
+  std::vector<Expected> expected;
+  ScanOpeners(kept, t.hashing,
+              [&](std::size_t position, std::size_t closer, TextKey key) {
+                expected.push_back({position, closer, key});
+              });
+  std::reverse(expected.begin(), expected.end());
+  const OpenerList<Index>& openers = t.openers;
+  Index o = openers.first;
+  Index previous = kNone;
+  for (const Expected& e : expected) {
+    RequireInvariant(o != kNone, "an opener of the text is missing");
+    const Opener<Index>& opener = openers[o];
+    RequireInvariant(opener.position == original[e.position],
+                     "an opener is held at the wrong position");
+    RequireInvariant(opener.previous == previous,
+                     "the openers' order is broken");
+    const std::size_t closer = t.CloserOf(o);
+    if (e.closer == kUnclosed) {
+      RequireInvariant(closer == kNone, "an unclosed opener holds a closer");
+    } else {
+      RequireInvariant(closer == original[e.closer],
+                       "an opener holds a wrong closer");
+      RequireInvariant(SameKey(t.KeyOf(o), e.key),
+                       "an opener holds a wrong key");
+    }
+    if (t.InRun(o)) {
+      RequireInvariant(opener.closer == kNone,
+                       "a member of a shared run holds a closer of its own");
+      RequireInvariant(opener.keyPrevious == kNone && opener.keyNext == kNone,
+                       "a member of a shared run is listed by its key");
+    } else if (closer != kNone) {
+      const TextKey key{opener.hash, opener.length};
+      RequireInvariant(opener.keyPrevious == kNone
+                           ? openers.FirstWithKey(key) == o
+                           : openers[opener.keyPrevious].keyNext == o,
+                       "an opener is not listed by its key");
+      RequireInvariant(
+          opener.keyNext == kNone || openers[opener.keyNext].keyPrevious == o,
+          "the list of openers with a key is broken");
+    }
+    previous = o;
+    o = opener.next;
+  }
+  RequireInvariant(o == kNone, "an opener is held that the text does not have");
+
+  // R1 and R2.
+  using Run = SharedRun<Index, StrippedText<Index>>;
+  const auto& runs = t.runs;
+  for (std::size_t number = 0; number < runs.all.size(); ++number) {
+    const Run& run = runs[number];
+    for (std::size_t m = 0; m < run.members.size(); ++m) {
+      const Index member = run.members[m];
+      RequireInvariant(openers[member].run == number,
+                       "a member does not know its shared run");
+      RequireInvariant(m == 0 || openers[run.members[m - 1]].next == member,
+                       "a shared run's members are not neighbours in text "
+                       "order");
+    }
+    if (run.listed != Run::Listed::kNot) {
+      RequireInvariant(!run.members.empty(), "a run without members is listed");
+      RequireInvariant(SameKey(run.back, t.KeyOf(run.members.back())),
+                       "a listed run's last member changed");
+    }
+    if (run.listed == Run::Listed::kWaiting) {
+      RequireInvariant(
+          run.waitingPrevious == kNone
+              ? runs.waitingRuns.Find(run.back) == number
+              : runs[run.waitingPrevious].waitingNext == number,
+          "a waiting run is not in the list of its last member's key");
+      RequireInvariant(run.waitingNext == kNone ||
+                           runs[run.waitingNext].waitingPrevious == number,
+                       "a list of waiting runs is broken");
+    }
+    if (run.listed == Run::Listed::kOrdered) {
+      // R3: the count of ordered runs with this last key.
+      std::size_t alike = 0;
+      for (const Run& other : runs.all) {
+        alike += other.listed == Run::Listed::kOrdered &&
+                 SameKey(other.back, run.back);
+      }
+      RequireInvariant(runs.orderedEnds.Find(run.back) == alike,
+                       "the ordered runs with a last key are miscounted");
+      const auto& entry = *run.place;
+      RequireInvariant(entry.run == number && entry.size == run.members.size(),
+                       "an ordered run changed its members");
+      for (std::size_t depth = 0; depth < entry.size; ++depth) {
+        RequireInvariant(SameKey(runs.runOrder.key_comp().KeyAt(entry, depth),
+                                 t.RunKeyAt(static_cast<Index>(number), depth)),
+                         "an ordered run changed its keys");
+      }
+    }
+  }
+  for (auto at = runs.runOrder.begin(); at != runs.runOrder.end(); ++at) {
+    const auto after = std::next(at);
+    RequireInvariant(
+        after == runs.runOrder.end() || !runs.runOrder.key_comp()(*after, *at),
+        "the shared runs are out of order");
+  }
+}
