@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,30 @@ struct FileSizeSignalIgnored {
   FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
+// Room beyond the file's size that the converter may take for its own
+// use, so that it does not make the whole buffer move.
+constexpr std::size_t kReadRoom = 4096;
+
+// Asks for the big buffer at data to be backed by huge pages where the
+// system offers them, so that filling it takes a fault per 2 MB instead of
+// one per 4 KB. Only the whole pages inside the buffer are named, so that
+// no memory around it changes; it is only advice, and a refusal changes
+// nothing.
+void AdviseHugePages(char* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -258,15 +284,27 @@ bool ReadWholeFile(const std::string& path, std::string& content,
     // The size is only a hint: a sparse file or one whose size is wrong
     // must not fail the read before it starts; the file is read to its end,
     // whatever it holds, and only what it really holds must fit in memory.
+    // Where the hint fits, the file goes straight into its final buffer in
+    // as few reads as the system allows.
     try {
-      if (info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size));
+      if (info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        content.reserve(size + kReadRoom);
+        AdviseHugePages(content.data(), content.capacity());
+        content.resize(size);
+      }
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    char buffer[1 << 16];
+    std::size_t used = 0;
+    char beyond[1 << 16];
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      // Within the hint the read goes into content; past it, a file that
+      // grew or lied about its size is read on a piece at a time.
+      const bool within = used < content.size();
+      char* const into = within ? content.data() + used : beyond;
+      const std::size_t wanted = within ? content.size() - used : sizeof beyond;
+      const ssize_t got = ::read(fd, into, wanted);
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
@@ -275,8 +313,14 @@ bool ReadWholeFile(const std::string& path, std::string& content,
         content.clear();
         return false;
       }
-      content.append(buffer, static_cast<std::size_t>(got));
+      if (!within) {
+        content.append(beyond, static_cast<std::size_t>(got));
+        used = content.size();
+      } else {
+        used += static_cast<std::size_t>(got);
+      }
     }
+    content.resize(used);  // a file shorter than its size said
   } catch (const std::bad_alloc&) {
     ::close(fd);
     std::string().swap(content);
