@@ -90,7 +90,7 @@ using PieceWriter = std::function<void(std::string_view piece)>;
 // that fails ends produce by an exception the call catches itself; then,
 // or if produce throws (its exception goes on), no new file is left behind
 // and whatever was at path is untouched.
-bool ReplaceWholeFileAsMade(const std::string& path,
-                            const std::function<void(const PieceWriter&)>& produce,
-                            const std::string& stylesheetPath,
-                            std::string& reason);
+bool ReplaceWholeFileAsMade(
+    const std::string& path,
+    const std::function<void(const PieceWriter&)>& produce,
+    const std::string& stylesheetPath, std::string& reason);

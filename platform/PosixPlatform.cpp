@@ -165,7 +165,7 @@ void AdviseHugePages(char* data, std::size_t size) {
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
   if (last > first) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    ::madvise(data + (first - start), last - first, MADV_HUGEPAGE);
   }
 #else
   (void)data;

@@ -224,8 +224,8 @@ struct PieceNotWritten {
 
 bool ReplaceWholeFileAsMade(
     const std::string& path,
-    const std::function<void(const PieceWriter&)>& produce,
-    const std::string&, std::string& reason) {
+    const std::function<void(const PieceWriter&)>& produce, const std::string&,
+    std::string& reason) {
   // A new file beside path, under a name no other run uses at the same time.
   const std::string folder = FolderOf(path);
   std::wstring temporary;

@@ -452,7 +452,8 @@ void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
   document.Take = &take;
   document.PieceSize = pieceSize;
   BuildDocument(std::move(text), document, scan);
-  if (document.Used > 0) take(std::string_view(document.Text.data(), document.Used));
+  if (document.Used > 0)
+    take(std::string_view(document.Text.data(), document.Used));
 }
 
 std::string OutputPath(std::string_view inputPath,
