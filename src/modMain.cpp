@@ -77,24 +77,30 @@ struct DocumentBuffer {
 // How much room is made at a time.
 constexpr std::size_t kRoomStep = 64 << 10;
 
+// MakeRoom once the room made so far is used up: hands a full piece on, or
+// makes more room.
+char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
+  std::string& text = document.Text;
+  if (document.Take != nullptr && document.Used > 0 &&
+      document.Used >= document.PieceSize) {
+    (*document.Take)(std::string_view(text.data(), document.Used));
+    document.Used = 0;
+    if (text.size() >= room) return text.data();
+  }
+  std::size_t size = document.Used + room + kRoomStep;
+  if (size > text.capacity()) {
+    // Beyond the reservation only if the bound fell short: the string
+    // then grows as usual, and the document is still right.
+    size = std::max(text.capacity(), document.Used + room);
+  }
+  text.resize(size);
+  return text.data() + document.Used;
+}
+
 // Returns where the next line goes, with at least room bytes after it.
 char* MakeRoom(DocumentBuffer& document, std::size_t room) {
   std::string& text = document.Text;
-  if (text.size() - document.Used < room) {
-    if (document.Take != nullptr && document.Used > 0 &&
-        document.Used >= document.PieceSize) {
-      (*document.Take)(std::string_view(text.data(), document.Used));
-      document.Used = 0;
-      if (text.size() >= room) return text.data();
-    }
-    std::size_t size = document.Used + room + kRoomStep;
-    if (size > text.capacity()) {
-      // Beyond the reservation only if the bound fell short: the string
-      // then grows as usual, and the document is still right.
-      size = std::max(text.capacity(), document.Used + room);
-    }
-    text.resize(size);
-  }
+  if (text.size() - document.Used < room) return MakeMoreRoom(document, room);
   return text.data() + document.Used;
 }
 
