@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "Reference.h"
 #include "modComments.h"
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ExpectSame("ConvertStylesheet", ConvertStylesheet(css), document);
   ExpectSame("ConvertStylesheet byte by byte",
              ConvertStylesheet(css, ByteScan::Scalar), document);
+  // Handed out in pieces as the program writes it, small enough that most
+  // lines end one.
+  std::string joined;
+  ConvertStylesheetInPieces(
+      css, [&joined](std::string_view piece) { joined += piece; }, size % 97);
+  ExpectSame("ConvertStylesheetInPieces", joined, document);
   // The one pass over the comment-free text, and the document bound it
   // counts: never below the document, never far above it.
   const std::string marked = MarkBraces(NormalizeStylesheet(css), RuleMarker);

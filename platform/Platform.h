@@ -3,6 +3,7 @@
 // implements it; the core never asks which platform it is on.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -78,3 +79,18 @@ bool ReadWholeFile(const std::string& path, std::string& content,
 bool ReplaceWholeFile(const std::string& path,
                       std::initializer_list<std::string_view> parts,
                       const std::string& stylesheetPath, std::string& reason);
+
+// Writes one piece of a file's content after the pieces before it.
+using PieceWriter = std::function<void(std::string_view piece)>;
+
+// ReplaceWholeFile for content that is made while it is written: produce
+// is called once the new file is open and hands it the content, piece by
+// piece, through the writer it is given, so that the content need never be
+// held whole and the system can store it while the rest is made. A write
+// that fails ends produce by an exception the call catches itself; then,
+// or if produce throws (its exception goes on), no new file is left behind
+// and whatever was at path is untouched.
+bool ReplaceWholeFileAsMade(
+    const std::string& path,
+    const std::function<void(const PieceWriter&)>& produce,
+    const std::string& stylesheetPath, std::string& reason);

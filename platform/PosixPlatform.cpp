@@ -2,14 +2,17 @@
 // output and standard error, and dialogs as well when the program was
 // started from a desktop without a terminal; files are read and replaced
 // with POSIX calls so that every failure has an errno to report.
+#include <aio.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +149,30 @@ struct FileSizeSignalIgnored {
   FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
+// Room beyond the file's size that the converter may take for its own
+// use, so that it does not make the whole buffer move.
+constexpr std::size_t kReadRoom = 4096;
+
+// Asks for the big buffer at data to be backed by huge pages where the
+// system offers them, so that filling it takes a fault per 2 MB instead of
+// one per 4 KB. Only the whole pages inside the buffer are named, so that
+// no memory around it changes; it is only advice, and a refusal changes
+// nothing.
+void AdviseHugePages(char* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(data + (first - start), last - first, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -258,15 +285,27 @@ bool ReadWholeFile(const std::string& path, std::string& content,
     // The size is only a hint: a sparse file or one whose size is wrong
     // must not fail the read before it starts; the file is read to its end,
     // whatever it holds, and only what it really holds must fit in memory.
+    // Where the hint fits, the file goes straight into its final buffer in
+    // as few reads as the system allows.
     try {
-      if (info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size));
+      if (info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        content.reserve(size + kReadRoom);
+        AdviseHugePages(content.data(), content.capacity());
+        content.resize(size);
+      }
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    char buffer[1 << 16];
+    std::size_t used = 0;
+    char beyond[1 << 16];
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      // Within the hint the read goes into content; past it, a file that
+      // grew or lied about its size is read on a piece at a time.
+      const bool within = used < content.size();
+      char* const into = within ? content.data() + used : beyond;
+      const std::size_t wanted = within ? content.size() - used : sizeof beyond;
+      const ssize_t got = ::read(fd, into, wanted);
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
@@ -275,8 +314,14 @@ bool ReadWholeFile(const std::string& path, std::string& content,
         content.clear();
         return false;
       }
-      content.append(buffer, static_cast<std::size_t>(got));
+      if (!within) {
+        content.append(beyond, static_cast<std::size_t>(got));
+        used = content.size();
+      } else {
+        used += static_cast<std::size_t>(got);
+      }
     }
+    content.resize(used);  // a file shorter than its size said
   } catch (const std::bad_alloc&) {
     ::close(fd);
     std::string().swap(content);
@@ -287,9 +332,71 @@ bool ReadWholeFile(const std::string& path, std::string& content,
   return true;
 }
 
-bool ReplaceWholeFile(const std::string& path,
-                      std::initializer_list<std::string_view> parts,
-                      const std::string& stylesheetPath, std::string& reason) {
+namespace {
+
+// How much of a file must be written before it is synced early.
+constexpr off_t kEarlySyncFrom = off_t{4} << 20;
+
+// How a piece that could not be written ends the content's producer.
+struct PieceNotWritten {
+  int error = 0;
+};
+
+// Syncs what has been written of the file at fd while the rest is still
+// being made, so that the final fsync has only the tail left to wait for:
+// on a disk whose cache is flushed only by a sync, that flush is most of
+// the save's wait. The syncs run beside the work through POSIX
+// asynchronous I/O, whose helper thread takes no signal. The system tells
+// a sync's failure once only, so a failed early sync fails the save.
+// The request lives apart, as it ends in an array of no size.
+struct EarlySync {
+  int fd;
+  aiocb& request;
+  bool pending = false;
+  int error = 0;  // of the first early sync that failed
+  EarlySync(int file, aiocb& place) : fd(file), request(place) {}
+  ~EarlySync() { Wait(); }
+  EarlySync(const EarlySync&) = delete;
+  EarlySync& operator=(const EarlySync&) = delete;
+
+  // Starts a sync unless one is still running.
+  void Start() {
+    if (pending) {
+      if (::aio_error(&request) == EINPROGRESS) return;
+      Collect();
+    }
+    if (error != 0) return;
+    request = aiocb{};
+    request.aio_fildes = fd;
+    request.aio_sigevent.sigev_notify = SIGEV_NONE;
+    // A sync that cannot be queued is only a lost head start.
+    pending = ::aio_fsync(O_DSYNC, &request) == 0;
+  }
+
+  // Waits for the running sync, if any, before fd is closed.
+  void Wait() {
+    if (!pending) return;
+    const aiocb* const list[] = {&request};
+    while (::aio_error(&request) == EINPROGRESS) {
+      ::aio_suspend(list, 1, nullptr);
+    }
+    Collect();
+  }
+
+  void Collect() {
+    const int status = ::aio_error(&request);
+    ::aio_return(&request);
+    if (status != 0 && error == 0) error = status;
+    pending = false;
+  }
+};
+
+}  // namespace
+
+bool ReplaceWholeFileAsMade(
+    const std::string& path,
+    const std::function<void(const PieceWriter&)>& produce,
+    const std::string& stylesheetPath, std::string& reason) {
   const FileSizeSignalIgnored guard;
   TemporaryFileRemovedOnSignal cleanup;
   std::string temporary = TemporaryPathFor(path);
@@ -306,9 +413,39 @@ bool ReplaceWholeFile(const std::string& path,
   // Before any byte is written, so that no one who may not read the
   // document can open it while it is being written.
   bool ok = SetOwnerAndMode(fd, path, stylesheetPath);
-  for (std::string_view part : parts) ok = ok && WriteAll(fd, part);
-  ok = ok && ::fsync(fd) == 0;
   int error = errno;
+  if (ok) {
+    aiocb request{};
+    EarlySync early(fd, request);
+    off_t written = 0;
+    const PieceWriter write = [fd, &written, &early](std::string_view piece) {
+      if (!WriteAll(fd, piece)) throw PieceNotWritten{errno};
+      written += static_cast<off_t>(piece.size());
+      // Only a big content gains from a sync of its own.
+      if (written >= kEarlySyncFrom) early.Start();
+      if (early.error != 0) throw PieceNotWritten{early.error};
+    };
+    try {
+      produce(write);
+      early.Wait();
+      if (early.error != 0) throw PieceNotWritten{early.error};
+    } catch (const PieceNotWritten& failure) {
+      ok = false;
+      error = failure.error;
+    } catch (...) {
+      // Running out of memory, say: the new file goes, the failure goes on.
+      early.Wait();
+      ::close(fd);
+      const EndingSignalsHeld held;
+      ::unlink(temporary.c_str());
+      cleanup.Disarm();
+      throw;
+    }
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
@@ -328,4 +465,15 @@ bool ReplaceWholeFile(const std::string& path,
   }
   SyncFolder(path);
   return true;
+}
+
+bool ReplaceWholeFile(const std::string& path,
+                      std::initializer_list<std::string_view> parts,
+                      const std::string& stylesheetPath, std::string& reason) {
+  return ReplaceWholeFileAsMade(
+      path,
+      [parts](const PieceWriter& write) {
+        for (std::string_view part : parts) write(part);
+      },
+      stylesheetPath, reason);
 }

@@ -262,9 +262,19 @@ bool ReadWholeFile(const std::string& path, std::string& content,
   }
 }
 
-bool ReplaceWholeFile(const std::string& path,
-                      std::initializer_list<std::string_view> parts,
-                      const std::string&, std::string& reason) {
+namespace {
+
+// How a piece that could not be written ends the content's producer.
+struct PieceNotWritten {
+  DWORD error = ERROR_SUCCESS;
+};
+
+}  // namespace
+
+bool ReplaceWholeFileAsMade(
+    const std::string& path,
+    const std::function<void(const PieceWriter&)>& produce, const std::string&,
+    std::string& reason) {
   // A new file beside path, under a name no other run uses at the same time.
   const std::wstring target = Wide(path);
   std::wstring temporary;
@@ -283,10 +293,26 @@ bool ReplaceWholeFile(const std::string& path,
   bool ok = true;
   DWORD error = ERROR_SUCCESS;
   {
-    const HandleCloser file{handle};
-    for (std::string_view part : parts) ok = ok && WriteAll(handle, part);
-    ok = ok && ::FlushFileBuffers(handle);
-    if (!ok) error = ::GetLastError();
+    HandleCloser file{handle};
+    const PieceWriter write = [handle](std::string_view piece) {
+      if (!WriteAll(handle, piece)) throw PieceNotWritten{::GetLastError()};
+    };
+    try {
+      produce(write);
+    } catch (const PieceNotWritten& failure) {
+      ok = false;
+      error = failure.error;
+    } catch (...) {
+      // Running out of memory, say: the new file goes, the failure goes on.
+      ::CloseHandle(handle);
+      file.handle = INVALID_HANDLE_VALUE;
+      ::DeleteFileW(temporary.c_str());
+      throw;
+    }
+    if (ok && !::FlushFileBuffers(handle)) {
+      ok = false;
+      error = ::GetLastError();
+    }
   }
   if (ok) ok = MoveIntoPlace(temporary, target, error);
   if (!ok) {
@@ -294,4 +320,15 @@ bool ReplaceWholeFile(const std::string& path,
     reason = ErrorText(error);
   }
   return ok;
+}
+
+bool ReplaceWholeFile(const std::string& path,
+                      std::initializer_list<std::string_view> parts,
+                      const std::string& stylesheetPath, std::string& reason) {
+  return ReplaceWholeFileAsMade(
+      path,
+      [parts](const PieceWriter& write) {
+        for (std::string_view part : parts) write(part);
+      },
+      stylesheetPath, reason);
 }

@@ -46,14 +46,7 @@ int Main(std::string_view inputPath, bool optionsEnded) {
   bool ok = false;
   std::string text = ReadTextFile(stylesheetPath, ok);
   if (!ok) return kFailed;
-  std::string document;
-  try {
-    document = ConvertStylesheet(std::move(text));
-  } catch (const std::bad_alloc&) {
-    ShowSaveWarning(outputPath, kNotEnoughMemory);
-    return kFailed;
-  }
-  WriteTextFile(outputPath, document, stylesheetPath, ok);
+  WriteDocumentFile(outputPath, std::move(text), stylesheetPath, ok);
   if (!ok) return kFailed;
   ShowMessage(SavedText(outputPath), "kelvogen", MessageIcon::None);
   return kSaved;

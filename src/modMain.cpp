@@ -65,24 +65,42 @@ constexpr std::size_t kMostRoomUnused =
 // rest of the string's size is room for the next line. The room is made a
 // little at a time within the reserved capacity, so that making it (which
 // fills it with zeros) touches memory that is written next anyway.
+// With Take, the document is handed out a piece at a time instead: once
+// PieceSize bytes are written they go to Take and the buffer starts again.
 struct DocumentBuffer {
   std::string Text;
   std::size_t Used = 0;
+  const DocumentPieceTaker* Take = nullptr;
+  std::size_t PieceSize = 0;
 };
+
+// How much room is made at a time.
+constexpr std::size_t kRoomStep = 64 << 10;
+
+// MakeRoom once the room made so far is used up: hands a full piece on, or
+// makes more room.
+char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
+  std::string& text = document.Text;
+  if (document.Take != nullptr && document.Used > 0 &&
+      document.Used >= document.PieceSize) {
+    (*document.Take)(std::string_view(text.data(), document.Used));
+    document.Used = 0;
+    if (text.size() >= room) return text.data();
+  }
+  std::size_t size = document.Used + room + kRoomStep;
+  if (size > text.capacity()) {
+    // Beyond the reservation only if the bound fell short: the string
+    // then grows as usual, and the document is still right.
+    size = std::max(text.capacity(), document.Used + room);
+  }
+  text.resize(size);
+  return text.data() + document.Used;
+}
 
 // Returns where the next line goes, with at least room bytes after it.
 char* MakeRoom(DocumentBuffer& document, std::size_t room) {
-  constexpr std::size_t kStep = 64 << 10;
   std::string& text = document.Text;
-  if (text.size() - document.Used < room) {
-    std::size_t size = document.Used + room + kStep;
-    if (size > text.capacity()) {
-      // Beyond the reservation only if the bound fell short: the string
-      // then grows as usual, and the document is still right.
-      size = std::max(text.capacity(), document.Used + room);
-    }
-    text.resize(size);
-  }
+  if (text.size() - document.Used < room) return MakeMoreRoom(document, room);
   return text.data() + document.Used;
 }
 
@@ -385,7 +403,10 @@ std::string DeclarationsToXml(std::string_view declarationText) {
   return std::move(lines.Text);
 }
 
-std::string ConvertStylesheet(std::string text, ByteScan scan) {
+namespace {
+
+// Writes the document for text into document, whose Text is empty.
+void BuildDocument(std::string text, DocumentBuffer& document, ByteScan scan) {
   // The stylesheet's own buffer becomes the marked text, so that no copy of
   // it is held beside the document.
   MarkedStylesheet marked = MarkStylesheet(std::move(text), scan);
@@ -394,8 +415,13 @@ std::string ConvertStylesheet(std::string text, ByteScan scan) {
   const std::string_view markedText =
       std::string_view(marked.Text).substr(0, markedSize);
 
-  DocumentBuffer document;
-  document.Text.reserve(DocumentSizeBound(marked.Counts) + kMostRoomUnused);
+  // Handed out in pieces, the document needs a piece's room at most.
+  const std::size_t bound = DocumentSizeBound(marked.Counts);
+  document.Text.reserve(
+      (document.Take == nullptr
+           ? bound
+           : std::min(bound, document.PieceSize + kRoomStep)) +
+      kMostRoomUnused);
   PutText(document, kDocumentHeader);
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two
@@ -415,8 +441,25 @@ std::string ConvertStylesheet(std::string text, ByteScan scan) {
     ++piecesOfRule;
   });
   PutText(document, kDocumentFooter);
+}
+
+}  // namespace
+
+std::string ConvertStylesheet(std::string text, ByteScan scan) {
+  DocumentBuffer document;
+  BuildDocument(std::move(text), document, scan);
   document.Text.resize(document.Used);
   return std::move(document.Text);
+}
+
+void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
+                               std::size_t pieceSize, ByteScan scan) {
+  DocumentBuffer document;
+  document.Take = &take;
+  document.PieceSize = pieceSize;
+  BuildDocument(std::move(text), document, scan);
+  if (document.Used > 0)
+    take(std::string_view(document.Text.data(), document.Used));
 }
 
 std::string OutputPath(std::string_view inputPath,

@@ -2,6 +2,8 @@
 // the text of a kelvo document out.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,21 @@ inline constexpr char RuleMarker = '|';
 // bytes are looked at; the document is the same.
 std::string ConvertStylesheet(std::string text,
                               ByteScan scan = ByteScan::Vector);
+
+// Takes the pieces of a document in order.
+using DocumentPieceTaker = std::function<void(std::string_view piece)>;
+
+// The piece size for writing a document as it is built: big enough that
+// each piece is one cheap write, small enough to stay in the caches.
+inline constexpr std::size_t kDocumentPieceSize = std::size_t{4} << 20;
+
+// Hands take the document ConvertStylesheet returns for text, in order, in
+// pieces of about pieceSize bytes (a piece holds whole lines, so one may be
+// longer), so that it can be written out as it is built and never be held
+// whole. An exception from take ends the conversion and goes on.
+void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
+                               std::size_t pieceSize = kDocumentPieceSize,
+                               ByteScan scan = ByteScan::Vector);
 
 // Returns the most bytes the document of a marked text with these counts can
 // take; ConvertStylesheet reserves that and a little more.

@@ -6,6 +6,7 @@
 
 #include "Platform.h"
 #include "modCharset.h"
+#include "modMain.h"
 #include "modText.h"
 
 std::string OpenWarningText(std::string_view path) {
@@ -44,6 +45,24 @@ void WriteTextFile(const std::string& path, std::string_view text,
   std::string reason;
   try {
     ok = ReplaceWholeFile(path, {text, "\r\n"}, stylesheetPath, reason);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    reason = kNotEnoughMemory;
+  }
+  if (!ok) ShowSaveWarning(path, reason);
+}
+
+void WriteDocumentFile(const std::string& path, std::string text,
+                       const std::string& stylesheetPath, bool& ok) {
+  std::string reason;
+  try {
+    ok = ReplaceWholeFileAsMade(
+        path,
+        [&text](const PieceWriter& write) {
+          ConvertStylesheetInPieces(std::move(text), write);
+          write("\r\n");
+        },
+        stylesheetPath, reason);
   } catch (const std::bad_alloc&) {
     ok = false;
     reason = kNotEnoughMemory;

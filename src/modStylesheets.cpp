@@ -48,9 +48,13 @@ Message Outcome(const std::string& stylesheet) {
               reason};
     }
     reading = false;
-    const std::string document =
-        ConvertStylesheet(DecodeNarrowText(std::move(bytes)));
-    if (!ReplaceWholeFile(outputPath, {document, "\r\n"}, stylesheet, reason)) {
+    std::string text = DecodeNarrowText(std::move(bytes));
+    // Written as it is converted, as for one stylesheet.
+    const auto produce = [&text](const PieceWriter& write) {
+      ConvertStylesheetInPieces(std::move(text), write);
+      write("\r\n");
+    };
+    if (!ReplaceWholeFileAsMade(outputPath, produce, stylesheet, reason)) {
       return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
               reason};
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,57 @@ TEST(ConvertStylesheet, Table) {
     EXPECT_EQ(document, c.document);
     EXPECT_EQ(XmlDocumentErrors(document), "");
   }
+}
+
+// Handed out in pieces, the document is the same bytes, whatever the piece
+// size and however the pieces fall on its lines; every piece but the last
+// holds at least the piece size.
+TEST(ConvertStylesheetInPieces, SameDocumentAsOneString) {
+  std::vector<ConversionCase> cases = AllConversionCases(FixturePath(""));
+  std::string many;
+  for (int i = 0; many.size() < (300 << 10); ++i) {
+    many += ".r" + std::to_string(i) + " a, b { p: v & w; q: \"x\" }\r\n";
+  }
+  cases.push_back({"many rules", many, ConvertStylesheet(many)});
+  for (const ConversionCase& c : cases) {
+    for (const std::size_t pieceSize :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
+          std::size_t{100000}, kDocumentPieceSize}) {
+      for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+        SCOPED_TRACE(c.name + ", pieces of " + std::to_string(pieceSize) +
+                     (scan == ByteScan::Vector ? "" : ", byte by byte"));
+        std::vector<std::string> pieces;
+        ConvertStylesheetInPieces(
+            c.css,
+            [&pieces](std::string_view piece) { pieces.emplace_back(piece); },
+            pieceSize, scan);
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          EXPECT_FALSE(pieces[i].empty()) << "piece " << i;
+          if (i + 1 < pieces.size()) {
+            EXPECT_GE(pieces[i].size(), pieceSize) << "piece " << i;
+          }
+          joined += pieces[i];
+        }
+        EXPECT_EQ(joined, c.document);
+      }
+    }
+  }
+}
+
+// A taker that fails, as a full disk does, ends the conversion there.
+TEST(ConvertStylesheetInPieces, TakersFailureEndsTheConversion) {
+  std::string css;
+  for (int i = 0; i < 20000; ++i) css += "r{p:v}";
+  int taken = 0;
+  EXPECT_THROW(ConvertStylesheetInPieces(
+                   css,
+                   [&taken](std::string_view) {
+                     if (++taken == 2) throw std::runtime_error("disk full");
+                   },
+                   4096),
+               std::runtime_error);
+  EXPECT_EQ(taken, 2);
 }
 
 TEST(StripComments, Table) {

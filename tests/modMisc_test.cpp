@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
+#include "modMain.h"
 
 namespace {
 
@@ -65,6 +69,35 @@ TEST(WriteTextFile, FailureLeavesNothingBehind) {
   ok = true;
   WriteTextFile((folder.path() / "no" / "out.xml").string(), "doc", "", ok);
   EXPECT_FALSE(ok);
+}
+
+// The document is written as it is converted, over several pieces when it
+// is big, and is the same bytes as the converted text with its final line
+// break.
+TEST(WriteDocumentFile, SavesTheConvertedStylesheet) {
+  TemporaryFolder folder;
+  const fs::path file = folder.path() / "out.xml";
+  for (const std::size_t rules : {std::size_t{1}, std::size_t{200000}}) {
+    SCOPED_TRACE(rules);
+    std::string css;
+    for (std::size_t i = 0; i < rules; ++i) css += "a, b { p: v; q: w }\r\n";
+    WriteFileBytes(file, "previous");
+    bool ok = false;
+    WriteDocumentFile(file.string(), css, "", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadFileBytes(file), ConvertStylesheet(css) + "\r\n");
+    EXPECT_EQ(FolderEntries(folder.path()),
+              std::vector<std::string>{"out.xml"});
+  }
+}
+
+TEST(WriteDocumentFile, FailureLeavesNothingBehind) {
+  TemporaryFolder folder;
+  fs::create_directory(folder.path() / "out.xml");
+  bool ok = true;
+  WriteDocumentFile((folder.path() / "out.xml").string(), "a{b:c}", "", ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.xml"});
 }
 
 }  // namespace

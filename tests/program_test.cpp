@@ -409,19 +409,44 @@ std::vector<FaultRow> FaultRows() {
          EXPECT_EQ(ReadFileBytes(folder / "semi.xml"),
                    ConvertStylesheet("a{}") + "\r\n");
        }},
-      {"ConversionOutOfMemory",
-       "24 MB of \",\" make a document of 650 MB that does not fit in 512 MB: "
-       "the \"Save\" warning says not enough memory and the old document "
-       "stays",
+      {"DocumentBiggerThanMemory",
+       "4 MB of \",\" make a document of 108 MB that does not fit in 64 MB: "
+       "it is written as it is built, so it is saved whole",
        [](const fs::path& folder) {
          WriteFileBytes(folder / "c.css",
-                        std::string(24 * kMegabyte, ',') + "{}");
+                        std::string(4 * kMegabyte, ',') + "{}");
          WriteFileBytes(folder / "c.xml", "previous");
        },
        {"c.css"},
        [] {
          ProcessOptions options;
-         options.addressSpaceLimit = 512 * kMegabyte;
+         options.addressSpaceLimit = 64 * kMegabyte;
+         return options;
+       }(),
+       0,
+       Saved("c.xml"),
+       "",
+       {"c.css", "c.xml"},
+       [](const fs::path& folder) {
+         EXPECT_EQ(ReadFileBytes(folder / "c.xml"),
+                   ConvertStylesheet(std::string(4 * kMegabyte, ',') + "{}") +
+                       "\r\n");
+       }},
+      {"ConversionOutOfMemory",
+       "a property name of 24 MB of \"&\" escapes to a line of 120 MB, which "
+       "does not fit in 128 MB beside the stylesheet: the \"Save\" warning "
+       "says not enough memory, the old document stays and the new file, "
+       "already begun, is gone",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "c.css", "a{b:c}" + BigStylesheet() + "a{" +
+                                              std::string(24 * kMegabyte, '&') +
+                                              ":v}");
+         WriteFileBytes(folder / "c.xml", "previous");
+       },
+       {"c.css"},
+       [] {
+         ProcessOptions options;
+         options.addressSpaceLimit = 128 * kMegabyte;
          return options;
        }(),
        1,
@@ -431,6 +456,28 @@ std::vector<FaultRow> FaultRows() {
        {"c.css", "c.xml"},
        [](const fs::path& folder) {
          EXPECT_EQ(ReadFileBytes(folder / "c.xml"), "previous");
+       }},
+      {"FileSizeLimitWhileConverting",
+       "the file-size limit cuts the document short while the rest is still "
+       "being converted: the \"Save\" warning says why, the old document "
+       "stays and no new file is left",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "big.css", BigStylesheet());
+         WriteFileBytes(folder / "big.xml", "previous");
+       },
+       {"big.css"},
+       [] {
+         ProcessOptions options;
+         options.fileSizeLimit = kMegabyte;
+         return options;
+       }(),
+       1,
+       "",
+       "Save: An error occurred while trying to save file big.xml\n"
+       "    (File too large)\n",
+       {"big.css", "big.xml"},
+       [](const fs::path& folder) {
+         EXPECT_EQ(ReadFileBytes(folder / "big.xml"), "previous");
        }},
       // Permissions and owner: nothing is widened.
       {"PrivateStylesheet",
