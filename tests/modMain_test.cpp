@@ -186,9 +186,13 @@ TEST(MarkStylesheet, SameAsTheLiteralSteps) {
   for (std::size_t at = 0; at <= run.size(); ++at) {
     for (const std::string_view stop :
          {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01",
-          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open"}) {
+          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open", "/x/",
+          ";\r\n\r\n}", ";\r/*c*/\n}", ";\r\r\n\n}", ";;\r\n}", "\r\n\r\n;x"}) {
       texts.push_back(run.substr(0, at) + std::string(stop) + run +
                       std::string(stop) + run.substr(at));
+      // Once the text has lost sixteen bytes, the block removes bytes
+      // itself.
+      texts.push_back("/*" + std::string(16, 'c') + "*/" + texts.back());
     }
   }
   for (const std::string& text : texts) {
