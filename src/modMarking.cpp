@@ -110,11 +110,10 @@ bool IsBlank(std::string_view text) {
   return true;
 }
 
-// A declaration, written up to m.Written, gives a property line unless it
-// is blank.
-void EndDeclaration(Marking& m) {
+// A declaration gives a property line unless it is blank.
+void EndDeclaration(Marking& m, std::size_t end) {
   const std::string_view declaration(m.Data + m.DeclarationStart,
-                                     m.Written - m.DeclarationStart);
+                                     end - m.DeclarationStart);
   m.Piece.Declarations += !IsBlank(declaration);
 }
 
@@ -122,7 +121,7 @@ void EndPiece(Marking& m) {
   DocumentCounts counts;
   const PieceCounts& p = m.Piece;
   if (m.InDeclarations) {
-    EndDeclaration(m);
+    EndDeclaration(m, m.Written);
     counts.PropertyLines = p.Declarations;
     counts.TextBytes =
         p.Bytes + kEscapedGrowth * p.Escaped + kQuoteGrowth * p.Quotes;
@@ -146,13 +145,12 @@ void Emit(Marking& m, char c) {
     m.PieceStart = m.DeclarationStart = m.Written;
     return;
   }
+  m.Data[m.Written++] = c;
   if (c == ';' && m.InDeclarations) {
-    EndDeclaration(m);
-    m.Data[m.Written++] = c;
+    EndDeclaration(m, m.Written - 1);
     m.DeclarationStart = m.Written;
     return;
   }
-  m.Data[m.Written++] = c;
   Count(m.Piece, kByteClass[static_cast<unsigned char>(c)]);
 }
 
@@ -226,195 +224,94 @@ std::size_t BitsSet(unsigned mask) {
   return bits;
 }
 
-// The classes of the sixteen bytes of a block, a bit per byte.
-struct BlockBits {
-  unsigned Braces = 0;
-  unsigned Closers = 0;  // "}" only
-  unsigned Semicolons = 0;
-  unsigned Pairs = 0;      // the "\r" of a "\r\n" within the block
-  unsigned Openers = 0;    // the "/" of a "/*", or a "/" whose next is unseen
-  unsigned LoneReturns = 0;
-  unsigned Commas = 0;
-  unsigned Quotes = 0;
-  unsigned Escaped = 0;
-};
-
-// The bits [from, to) of a block.
-unsigned Bits(unsigned from, unsigned to) {
-  return ((1u << to) - 1) & ~((1u << from) - 1);
+// Counts the bytes of a block in bits [from, to) as the piece's own.
+void CountBlock(PieceCounts& piece, unsigned commas, unsigned quotes,
+                unsigned escaped, unsigned from, unsigned to) {
+  const unsigned taken = ((1u << to) - 1) & ~((1u << from) - 1);
+  piece.Bytes += to - from;
+  piece.Commas += BitsSet(commas & taken);
+  piece.Quotes += BitsSet(quotes & taken);
+  piece.Escaped += BitsSet(escaped & taken);
 }
 
-// Counts the bytes of a block in bits [from, to) as the piece's own, but
-// for the ones written elsewhere or not at all (left out).
-void CountBlock(PieceCounts& piece, const BlockBits& b, unsigned from,
-                unsigned to, std::size_t leftOut) {
-  const unsigned taken = Bits(from, to);
-  piece.Bytes += to - from - leftOut;
-  piece.Commas += BitsSet(b.Commas & taken);
-  piece.Quotes += BitsSet(b.Quotes & taken);
-  piece.Escaped += BitsSet(b.Escaped & taken);
-}
-
-BlockBits ClassifyBlock(__m128i x, int next) {
-  const auto same = [](__m128i v, char c) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-  };
-  BlockBits b;
-  b.Closers = same(x, '}');
-  b.Braces = b.Closers | same(x, '{') | same(x, RuleMarker);
-  b.Semicolons = same(x, ';');
-  const unsigned returns = same(x, '\r');
-  const unsigned feeds = same(x, '\n');
-  // A "\r" in the last byte is never taken as a pair: its "\n" is in the
-  // next block.
-  b.Pairs = returns & (feeds >> 1);
-  b.LoneReturns = returns & ~b.Pairs;
-  const unsigned stars = same(x, '*') | (next == '*' || next < 0 ? 1u << 16 : 0);
-  b.Openers = same(x, '/') & (stars >> 1);
-  // Controls are the bytes up to 0x1F; tab, line feed and carriage return
-  // are not escaped.
-  const unsigned controls = same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F);
-  const unsigned tabs = same(x, '\t');
-  b.Escaped = (controls & ~(tabs | feeds | returns)) | same(x, '&') |
-              same(x, '<') | same(x, '>');
-  b.Commas = same(x, ',');
-  b.Quotes = same(x, '"');
-  return b;
-}
-
-// What happens to each ";" of a block: kept where it stands, dropped
-// before a "}", or left to the byte loop when what follows it is not known
-// within the block. The byte after a ";" is the next one that is not part
-// of a "\r\n"; next is the byte after the block, or -1 at the end.
-struct SemicolonFates {
-  unsigned Kept = 0;
-  unsigned Dropped = 0;
-  unsigned Unknown = 0;
-};
-
-SemicolonFates SemicolonsOf(const BlockBits& b, int next) {
-  SemicolonFates fates;
-  const unsigned pairBytes = b.Pairs | (b.Pairs << 1);
-  for (unsigned at = b.Semicolons; at != 0; at &= at - 1) {
-    const unsigned bit = at & (0u - at);
-    const auto after =
-        static_cast<unsigned>(std::countr_zero(~pairBytes & ~(bit | (bit - 1))));
-    if (after == 16) {
-      if (next == '}') {
-        fates.Dropped |= bit;
-      } else if (next < 0 || next == '\r' || next == '/') {
-        fates.Unknown |= bit;
-      } else {
-        fates.Kept |= bit;
-      }
-      continue;
-    }
-    const unsigned following = 1u << after;
-    if (b.Closers & following) {
-      fates.Dropped |= bit;
-    } else if ((b.Openers | b.LoneReturns) & following) {
-      // A lone "\r" may still pair with a "\n" that a comment removal
-      // brings next to it, and go.
-      fates.Unknown |= bit;
-    } else {
-      fates.Kept |= bit;
-    }
-  }
-  return fates;
-}
-
-// Moves the run from read, sixteen bytes at a time, doing within each block
-// what the steps do to braces, to a ";" whose next byte is in the block, to
-// "\r\n" and to a "/" that opens no comment. Returns at the first byte that
-// needs the byte loop: a comment, a lone "\r", or a ";" or "\r" at the end
-// of a block.
 std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
   while (end - read >= 16) {
     const __m128i x =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.Data + read));
-    const int next =
-        end - read > 16 ? static_cast<unsigned char>(m.Data[read + 16]) : -1;
-    const BlockBits b = ClassifyBlock(x, next);
+    const __m128i braces = _mm_or_si128(
+        _mm_or_si128(same(x, '{'), same(x, '}')), same(x, RuleMarker));
+    const unsigned braceBits = static_cast<unsigned>(_mm_movemask_epi8(braces));
+    const unsigned semicolons =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, ';')));
+    const unsigned stops = braceBits | semicolons |
+                           static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_or_si128(same(x, '\r'), same(x, '/'))));
+    // Controls are the bytes up to 0x1F; tab, line feed and carriage return
+    // are not escaped.
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(control, same(x, '&')),
+                     _mm_or_si128(same(x, '<'), same(x, '>')))));
+    const unsigned commas =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, ',')));
+    const unsigned quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, '"')));
     const std::size_t behind = read - m.Written;
-    const unsigned events = b.Braces | b.Semicolons | b.Pairs | b.Openers |
-                            b.LoneReturns;
-    if (events == 0) {  // the commonest block of a long text
+    if (stops == 0) {  // the commonest block of a long text
       if (behind != 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + m.Written), x);
       }
-      CountBlock(m.Piece, b, 0, 16, 0);
+      CountBlock(m.Piece, commas, quotes, escaped, 0, 16);
       m.Written += 16;
       read += 16;
       continue;
     }
-    const SemicolonFates semicolons = SemicolonsOf(b, next);
-    // Removing bytes within the block stores the rest of the block again
-    // further left; that stays within bytes already read only when the
-    // write position is at least sixteen behind. Before that, the byte loop
-    // removes them.
-    const bool removing = behind >= 16;
-    const unsigned removals = b.Pairs | semicolons.Dropped;
-    const unsigned others = b.Openers | b.LoneReturns | semicolons.Unknown |
-                            (removing ? 0 : removals);
+    // A brace, and a ";" before a byte of the block that is no stop, are
+    // written in place without holding a byte, so they keep the distance
+    // between the read and write positions: the block moves as one up to
+    // its first other stop, and tiny rules cost no call per brace.
+    const unsigned kept = braceBits | (semicolons & ~(stops >> 1) & 0x7FFFu);
+    const unsigned others = stops & ~kept;
     const unsigned length =
         others ? static_cast<unsigned>(std::countr_zero(others)) : 16;
-    const unsigned within = (1u << length) - 1;
-    const std::size_t blockStart = m.Written;
     // Storing all sixteen bytes overwrites only bytes already read, or
     // bytes beyond the run that later output overwrites, unless the write
     // position is less than sixteen behind and the run stops inside.
     if (behind != 0) {
       if (others == 0 || behind >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + blockStart), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + m.Written), x);
       } else {
-        std::memmove(m.Data + blockStart, m.Data + read, length);
+        std::memmove(m.Data + m.Written, m.Data + read, length);
       }
     }
-    alignas(16) char block[32];
-    if (removing && (removals & within) != 0) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
-      _mm_store_si128(reinterpret_cast<__m128i*>(block + 16),
-                      _mm_setzero_si128());
-    }
-    // The piece's counts are taken once per piece in the block, the
-    // declaration's blankness once per declaration.
-    unsigned pieceFrom = 0;
-    std::size_t removed = 0;
-    std::size_t leftOut = 0;  // of the piece in the block
-    for (unsigned at = (b.Braces | semicolons.Kept | removals) & within;
-         at != 0; at &= at - 1) {
+    const std::size_t blockStart = m.Written;
+    unsigned from = 0;
+    for (unsigned at = kept & ((1u << length) - 1); at != 0; at &= at - 1) {
       const unsigned stop = static_cast<unsigned>(std::countr_zero(at));
-      const unsigned bit = 1u << stop;
-      const std::size_t out = blockStart + stop - removed;
-      if (removals & bit) {
-        const unsigned taken = (b.Pairs & bit) ? 2 : 1;
-        removed += taken;
-        leftOut += taken;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.Data + out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                             block + stop + taken)));
+      CountBlock(m.Piece, commas, quotes, escaped, from, stop);
+      from = stop + 1;
+      m.Written = blockStart + stop;
+      if (braceBits & (1u << stop)) {
+        EndPiece(m);
+        m.Data[m.Written++] = RuleMarker;
+        m.PieceStart = m.DeclarationStart = m.Written;
         continue;
       }
-      if (b.Semicolons & bit) {
-        if (m.InDeclarations) {
-          m.Written = out;
-          EndDeclaration(m);
-          m.DeclarationStart = out + 1;
-          ++leftOut;
-        }
-        continue;
+      ++m.Written;
+      if (m.InDeclarations) {
+        EndDeclaration(m, m.Written - 1);
+        m.DeclarationStart = m.Written;
+      } else {
+        ++m.Piece.Bytes;
       }
-      CountBlock(m.Piece, b, pieceFrom, stop, leftOut);
-      m.Written = out;
-      EndPiece(m);
-      m.Data[out] = RuleMarker;
-      m.PieceStart = m.DeclarationStart = out + 1;
-      pieceFrom = stop + 1;
-      leftOut = 0;
     }
-    CountBlock(m.Piece, b, pieceFrom, length, leftOut);
-    m.Written = blockStart + length - removed;
+    CountBlock(m.Piece, commas, quotes, escaped, from, length);
+    m.Written = blockStart + length;
     read += length;
     if (others) return read;
   }
