@@ -190,8 +190,8 @@ TEST(MarkStylesheet, SameAsTheLiteralSteps) {
           ";\r\n\r\n}", ";\r/*c*/\n}", ";\r\r\n\n}", ";;\r\n}", "\r\n\r\n;x"}) {
       texts.push_back(run.substr(0, at) + std::string(stop) + run +
                       std::string(stop) + run.substr(at));
-      // Once the text has lost sixteen bytes, the block removes bytes
-      // itself.
+      // And with the write position sixteen or more behind the read
+      // position, where the block loop stores whole blocks.
       texts.push_back("/*" + std::string(16, 'c') + "*/" + texts.back());
     }
   }
