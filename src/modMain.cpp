@@ -71,7 +71,7 @@ struct DocumentBuffer {
 };
 
 // Returns where the next line goes, with at least room bytes after it.
-char* MakeRoom(DocumentBuffer& document, std::size_t room) {
+inline char* MakeRoom(DocumentBuffer& document, std::size_t room) {
   constexpr std::size_t kStep = 64 << 10;
   std::string& text = document.Text;
   if (text.size() - document.Used < room) {
@@ -183,6 +183,9 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
 #endif
 
 #if defined(__SSE2__)
+// Texts shorter than this are written without the vector loop.
+constexpr std::size_t kShortest = 8;
+
 // Position of the first c in text, or npos; reads up to kSlack bytes beyond
 // text. Faster than a library search on the short texts of rules.
 std::size_t FindByteVector(std::string_view text, char c) {
@@ -223,17 +226,11 @@ void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
   }
 }
 
-// Writes text as XML character data, or as an attribute value in double
-// quotes. Only what would break the document is replaced: markup characters,
-// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
-// kMostEscaped bytes per byte of text and kSlack more, and text is followed
-// by kSlack readable bytes.
-char* PutXmlText(char* out, std::string_view text, bool attribute,
-                 ByteScan scan) {
+// PutXmlText for texts of kShortest bytes or more, or with a byte to look
+// at.
+char* PutLongerXmlText(char* out, std::string_view text, bool attribute,
+                       ByteScan scan) {
 #if defined(__SSE2__)
-  // Names and values are often a few bytes long: the byte loop does those
-  // faster.
-  constexpr std::size_t kShortest = 8;
   if (scan == ByteScan::Vector && text.size() >= kShortest) {
     return PutXmlTextVector(out, text, attribute);
   }
@@ -241,6 +238,33 @@ char* PutXmlText(char* out, std::string_view text, bool attribute,
   (void)scan;
 #endif
   return PutXmlTextScalar(out, text, attribute);
+}
+
+// Writes text as XML character data, or as an attribute value in double
+// quotes. Only what would break the document is replaced: markup characters,
+// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
+// kMostEscaped bytes per byte of text and kSlack more, and text is followed
+// by kSlack readable bytes.
+inline char* PutXmlText(char* out, std::string_view text, bool attribute,
+                        ByteScan scan) {
+#if defined(__SSE2__)
+  // Names and values are often a few bytes long: a look at each byte does
+  // those faster, and one that needs no escape is copied as a block.
+  if (scan == ByteScan::Vector && text.size() < kShortest) {
+    if (text.empty()) return out;  // an empty text may have no data at all
+    bool attention = false;
+    for (const char c : text) {
+      attention |= kXmlAttention[static_cast<unsigned char>(c)];
+    }
+    if (!attention) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(out),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())));
+      return out + text.size();
+    }
+  }
+#endif
+  return PutLongerXmlText(out, text, attribute, scan);
 }
 
 // The most bytes PutXmlText writes for text: kMostEscaped per byte for a
@@ -303,7 +327,8 @@ void PutPropertyLines(DocumentBuffer& document,
   });
 }
 
-void PutText(DocumentBuffer& document, std::string_view text) {
+// Inline, so that the markup's length is known where it is copied.
+inline void PutText(DocumentBuffer& document, std::string_view text) {
   Finish(document, Put(MakeRoom(document, text.size()), text));
 }
 
