@@ -160,11 +160,21 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
     const __m128i control = _mm_andnot_si128(
         _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
         same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
-    const __m128i markup =
-        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
-                     _mm_or_si128(same(x, '>'), same(x, quote)));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(same(x, '&'), same(x, '<')), same(x, quote));
     unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    // A ">" needs a look only after "]]": bit k + 2 of brackets is a "]" at
+    // i + k, with the two bytes of the text before the block below them.
+    const unsigned greater =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, '>')));
+    if (greater != 0) {
+      const unsigned brackets =
+          (static_cast<unsigned>(_mm_movemask_epi8(same(x, ']'))) << 2) |
+          (i >= 1 && data[i - 1] == ']' ? 2u : 0u) |
+          (i >= 2 && data[i - 2] == ']' ? 1u : 0u);
+      attention |= greater & brackets & (brackets >> 1);
+    }
     const std::size_t left = text.size() - i;
     if (left < 16) attention &= (1u << left) - 1;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
