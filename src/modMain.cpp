@@ -300,8 +300,15 @@ void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
   });
 }
 
+// A plain loop: the library's search costs a call per character.
 bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
 }
 
 void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,

@@ -215,6 +215,39 @@ std::size_t MoveRunScalar(Marking& m, std::size_t read, std::size_t end) {
   return read;
 }
 
+// Takes the stop at read where that needs no byte held, as the steps would
+// take it: a "\r\n", a comment, a "/" that opens none, and a ";" before a
+// byte that is known once the "\r\n" after it are gone. Returns the read
+// position after what it took, or read when the byte loop must take it.
+std::size_t TakeStop(Marking& m, std::size_t read, std::size_t end) {
+  const char c = m.Data[read];
+  const bool last = read + 1 == end;
+  if (c == '\r') return !last && m.Data[read + 1] == '\n' ? read + 2 : read;
+  if (c == '/') {
+    if (last || m.Data[read + 1] != '*') {
+      Emit(m, c);
+      return read + 1;
+    }
+    // An unclosed comment runs to the end of the text.
+    const std::size_t close =
+        std::string_view(m.Data, end).find("*/", read + 2);
+    return close == std::string_view::npos ? end : close + 2;
+  }
+  if (c != ';') return read;
+  std::size_t after = read + 1;
+  while (end - after >= 2 && m.Data[after] == '\r' && m.Data[after + 1] == '\n') {
+    after += 2;
+  }
+  if (after == end) return read;
+  const char next = m.Data[after];
+  if (next == '}') return after;  // ";}" becomes "}"
+  // Before a comment or a lone "\r", which a comment's removal may pair
+  // with a "\n", what follows is not known yet.
+  if (next == '\r' || next == '/') return read;
+  Emit(m, c);
+  return after;
+}
+
 #if defined(__SSE2__)
 // The bits set in mask. These bytes are rare, so clearing one bit at a time
 // is cheaper than a population count without its own instruction.
@@ -322,7 +355,15 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
 std::size_t MoveRun(Marking& m, std::size_t read, std::size_t end,
                     ByteScan scan) {
 #if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return MoveRunVector(m, read, end);
+  if (scan == ByteScan::Vector) {
+    for (;;) {
+      read = MoveRunVector(m, read, end);
+      if (read == end) return read;
+      const std::size_t taken = TakeStop(m, read, end);
+      if (taken == read) return read;
+      read = taken;
+    }
+  }
 #else
   (void)scan;
 #endif
