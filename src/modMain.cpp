@@ -160,8 +160,8 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
     const __m128i control = _mm_andnot_si128(
         _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
         same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
-    const __m128i markup = _mm_or_si128(
-        _mm_or_si128(same(x, '&'), same(x, '<')), same(x, quote));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')), same(x, quote));
     unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
     // A ">" needs a look only after "]]": bit k + 2 of brackets is a "]" at

@@ -235,7 +235,8 @@ std::size_t TakeStop(Marking& m, std::size_t read, std::size_t end) {
   }
   if (c != ';') return read;
   std::size_t after = read + 1;
-  while (end - after >= 2 && m.Data[after] == '\r' && m.Data[after + 1] == '\n') {
+  while (end - after >= 2 && m.Data[after] == '\r' &&
+         m.Data[after + 1] == '\n') {
     after += 2;
   }
   if (after == end) return read;

@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Differential, EscapesAtEveryPositionOfABlock) {
   const std::string run(40, 'x');
   for (const std::string_view mark :
-       {"]]>", "]>", "] ]>", ">", "&]]>", "]&]>", "]]>]]>", "\"]]>", "&",
-        "\"", "\xEF\xBF\xBE", "\xEF\xBF", "\x01", "<"}) {
+       {"]]>", "]>", "] ]>", ">", "&]]>", "]&]>", "]]>]]>", "\"]]>", "&", "\"",
+        "\xEF\xBF\xBE", "\xEF\xBF", "\x01", "<"}) {
     for (std::size_t at = 0; at <= run.size(); ++at) {
       const std::string text =
           run.substr(0, at) + std::string(mark) + run.substr(at);

@@ -183,6 +183,11 @@ TEST(MarkStylesheet, SameAsTheLiteralSteps) {
       "",     "a{b:c;}", "\r\r\n\n;}", ";\r\r\n\n}", "\r\r\n\r\n\n",
       "a;\r", "a\r",     "x;",         ";;}}{{||",
   };
+  // Stops at the end of a text long enough for the sixteen-byte loop.
+  for (const std::string_view stop :
+       {";\r\n", ";\r\n\r\n", "/", "/*", ";\r", "\r"}) {
+    texts.push_back(run + std::string(stop));
+  }
   for (std::size_t at = 0; at <= run.size(); ++at) {
     for (const std::string_view stop :
          {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01",
