@@ -277,23 +277,65 @@ inline char* PutXmlText(char* out, std::string_view text, bool attribute,
   return PutLongerXmlText(out, text, attribute, scan);
 }
 
+#if defined(__SSE2__)
+// The bytes of text that kXmlAttention marks; reads up to kSlack bytes
+// beyond text.
+std::size_t CountAttentionVector(std::string_view text) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  std::size_t attention = 0;
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
+                     _mm_or_si128(same(x, '>'), same(x, '"')));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    const std::size_t left = text.size() - i;
+    if (left < 16) bits &= (1u << left) - 1;
+    attention += static_cast<std::size_t>(std::popcount(bits));
+  }
+  return attention;
+}
+#endif
+
+// EscapedSizeBound for a text of more than kShortText bytes.
+std::size_t CountedEscapedSize(std::string_view text, ByteScan scan) {
+  std::size_t attention = 0;
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) {
+    attention = CountAttentionVector(text);
+  } else
+#else
+  (void)scan;
+#endif
+  {
+    for (const char c : text)
+      attention += kXmlAttention[static_cast<unsigned char>(c)];
+  }
+  return text.size() + (kMostEscaped - 1) * attention;
+}
+
 // The most bytes PutXmlText writes for text: kMostEscaped per byte for a
 // text up to kShortText bytes, else counted, so that a huge rule asks for no
-// more room than it takes.
-std::size_t EscapedSizeBound(std::string_view text) {
+// more room than it takes. text is followed by kSlack readable bytes.
+inline std::size_t EscapedSizeBound(std::string_view text, ByteScan scan) {
   if (text.size() <= kShortText) return kMostEscaped * text.size();
-  std::size_t attention = 0;
-  for (const char c : text)
-    attention += kXmlAttention[static_cast<unsigned char>(c)];
-  return text.size() + (kMostEscaped - 1) * attention;
+  return CountedEscapedSize(text, scan);
 }
 
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
                       ByteScan scan) {
   ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
     selector = TrimSpaces(selector);
-    char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
-                                       EscapedSizeBound(selector) + kSlack);
+    char* out =
+        MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
+                               EscapedSizeBound(selector, scan) + kSlack);
     out = Put(out, kSelectorStart);
     out = PutXmlText(out, selector, false, scan);
     Finish(document, Put(out, kSelectorEnd));
@@ -326,10 +368,10 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  char* out =
-      MakeRoom(document, kPropertyStart.size() + kPropertyValueStart.size() +
-                             kPropertyEnd.size() + EscapedSizeBound(name) +
-                             EscapedSizeBound(value) + kSlack);
+  char* out = MakeRoom(document,
+                       kPropertyStart.size() + kPropertyValueStart.size() +
+                           kPropertyEnd.size() + EscapedSizeBound(name, scan) +
+                           EscapedSizeBound(value, scan) + kSlack);
   out = Put(out, kPropertyStart);
   out = PutXmlText(out, name, true, scan);
   out = Put(out, kPropertyValueStart);

@@ -185,5 +185,16 @@ TEST(Differential, EscapesAtEveryPositionOfABlock) {
             << ::testing::PrintToString(css);
       }
     }
+    // Texts long enough for their escapes to be counted before they are
+    // written, each escape taking the most room it can.
+    std::string text;
+    for (int n = 0; n < 300; ++n) text += mark;
+    const std::string css = text + "{" + text + ":" + text + "}";
+    const std::string expected = reference::ConvertStylesheet(css);
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      EXPECT_EQ(ConvertStylesheet(css, scan), expected)
+          << (scan == ByteScan::Vector ? "vector" : "scalar") << " scan of "
+          << ::testing::PrintToString(mark) << " 300 times";
+    }
   }
 }
