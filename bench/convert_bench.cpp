@@ -59,6 +59,13 @@ void ConvertBundle(benchmark::State& state) {
   Run(state, Bundle(),
       [](const std::string& text) { return ConvertStylesheet(text); });
 }
+// The families of small rules, long texts and line breaks, whose cost is
+// mostly the writing of the document.
+void ConvertFamily(benchmark::State& state, const char* family) {
+  const std::string text = GenerateFamily(family, kSize);
+  Run(state, text,
+      [](const std::string& input) { return ConvertStylesheet(input); });
+}
 void ConvertNestedComments(benchmark::State& state) {
   Run(state, NestedComments(),
       [](const std::string& text) { return ConvertStylesheet(text); });
@@ -130,6 +137,18 @@ BENCHMARK(ConvertBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyFloorBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBundleScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, ManySelectors, "many-selectors")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, ManyDeclarations, "many-declarations")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, TinyRules, "unclosed-at-end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, DistinctComments, "distinct-comments")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, HugeRule, "huge-rule")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, CrLfRuns, "cr-lf-runs")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertNestedComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertClosingUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(StripCommentsBundle)->Unit(benchmark::kMillisecond);
