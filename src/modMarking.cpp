@@ -60,20 +60,18 @@ struct PieceCounts {
   std::size_t Declarations = 0;  // ended and not blank
 };
 
-DocumentCounts& operator+=(DocumentCounts& a, const DocumentCounts& b) {
-  a.Rules += b.Rules;
-  a.SelectorLines += b.SelectorLines;
-  a.PropertyLines += b.PropertyLines;
-  a.TextBytes += b.TextBytes;
-  return a;
-}
+// What one piece adds to the document: selector lines for a selector
+// text, property lines for a declaration text, and its text bytes.
+struct PieceTotal {
+  std::size_t Lines = 0;
+  std::size_t TextBytes = 0;
+};
 
-DocumentCounts& operator-=(DocumentCounts& a, const DocumentCounts& b) {
-  a.Rules -= b.Rules;
-  a.SelectorLines -= b.SelectorLines;
-  a.PropertyLines -= b.PropertyLines;
-  a.TextBytes -= b.TextBytes;
-  return a;
+// Takes the counts of a piece ended back out of counts.
+void Subtract(DocumentCounts& counts, const PieceTotal& piece,
+              bool declarations) {
+  (declarations ? counts.PropertyLines : counts.SelectorLines) -= piece.Lines;
+  counts.TextBytes -= piece.TextBytes;
 }
 
 struct Marking {
@@ -87,9 +85,9 @@ struct Marking {
   std::size_t PieceStart = 0;
   std::size_t DeclarationStart = 0;
   PieceCounts Piece;
-  DocumentCounts Total;       // of the pieces ended so far
-  DocumentCounts Last;        // of the last piece ended
-  DocumentCounts BeforeLast;  // of the one before it
+  DocumentCounts Total;   // of the pieces ended so far
+  PieceTotal Last;        // of the last piece ended
+  PieceTotal BeforeLast;  // of the one before it
 };
 
 void Count(PieceCounts& piece, ByteClass c) {
@@ -118,20 +116,22 @@ void EndDeclaration(Marking& m, std::size_t end) {
 }
 
 void EndPiece(Marking& m) {
-  DocumentCounts counts;
+  PieceTotal piece;
   const PieceCounts& p = m.Piece;
   if (m.InDeclarations) {
     EndDeclaration(m, m.Written);
-    counts.PropertyLines = p.Declarations;
-    counts.TextBytes =
+    piece.Lines = p.Declarations;
+    piece.TextBytes =
         p.Bytes + kEscapedGrowth * p.Escaped + kQuoteGrowth * p.Quotes;
+    m.Total.PropertyLines += piece.Lines;
   } else {
     // An empty selector text gives no line, else one per comma and one more.
-    counts.SelectorLines = m.Written > m.PieceStart ? p.Commas + 1 : 0;
-    counts.TextBytes = p.Bytes + kEscapedGrowth * p.Escaped;
+    piece.Lines = m.Written > m.PieceStart ? p.Commas + 1 : 0;
+    piece.TextBytes = p.Bytes + kEscapedGrowth * p.Escaped;
+    m.Total.SelectorLines += piece.Lines;
   }
-  m.Total += counts;
-  m.BeforeLast = std::exchange(m.Last, counts);
+  m.Total.TextBytes += piece.TextBytes;
+  m.BeforeLast = std::exchange(m.Last, piece);
   ++m.Pieces;
   m.InDeclarations = !m.InDeclarations;
   m.Piece = PieceCounts{};
@@ -447,8 +447,12 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   DocumentCounts counts = m.Total;
   if (m.Pieces > 0) {
     const std::size_t rules = (m.Pieces - 1) / 2;
-    counts -= m.Last;
-    if (m.Pieces - 2 * rules == 2) counts -= m.BeforeLast;
+    // The last piece ended is a declaration text when the pieces end on
+    // one, which leaves the next one a selector text.
+    Subtract(counts, m.Last, !m.InDeclarations);
+    if (m.Pieces - 2 * rules == 2) {
+      Subtract(counts, m.BeforeLast, m.InDeclarations);
+    }
     counts.Rules = rules;
   }
   return {std::move(text), counts};
