@@ -215,6 +215,7 @@ std::size_t MoveRunScalar(Marking& m, std::size_t read, std::size_t end) {
   return read;
 }
 
+#if defined(__SSE2__)
 // Takes the stop at read where that needs no byte held, as the steps would
 // take it: a "\r\n", a comment, a "/" that opens none, and a ";" before a
 // byte that is known once the "\r\n" after it are gone. Returns the read
@@ -249,7 +250,6 @@ std::size_t TakeStop(Marking& m, std::size_t read, std::size_t end) {
   return after;
 }
 
-#if defined(__SSE2__)
 // The bits set in mask. These bytes are rare, so clearing one bit at a time
 // is cheaper than a population count without its own instruction.
 std::size_t BitsSet(unsigned mask) {
