@@ -2,7 +2,11 @@
 // in, on generated stylesheets: no file system, no process start-up.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "PathologicalFamilies.h"
 #include "modCharset.h"
@@ -59,6 +63,13 @@ void ConvertBundle(benchmark::State& state) {
   Run(state, Bundle(),
       [](const std::string& text) { return ConvertStylesheet(text); });
 }
+// The families of small rules, long texts and line breaks, whose cost is
+// mostly the writing of the document.
+void ConvertFamily(benchmark::State& state, const char* family) {
+  const std::string text = GenerateFamily(family, kSize);
+  Run(state, text,
+      [](const std::string& input) { return ConvertStylesheet(input); });
+}
 void ConvertNestedComments(benchmark::State& state) {
   Run(state, NestedComments(),
       [](const std::string& text) { return ConvertStylesheet(text); });
@@ -78,6 +89,112 @@ void CopyFloorBundle(benchmark::State& state) {
     benchmark::DoNotOptimize(input.data());
     return output;
   });
+}
+// The bound of the document writing: the bundle's document written from
+// its selectors, names and values already found and needing no escape (the
+// bundle's need none), with only the copies of markup and texts left: the
+// markup copied with its length known, the texts sixteen bytes at a time
+// into slack, into a buffer that is not zero-filled first.
+enum class FloorKind { StyleStart, Selector, Property, StyleEnd };
+
+struct FloorLine {
+  FloorKind Kind;
+  std::string_view Text;  // selector or name
+  std::string_view Value;
+};
+
+std::vector<FloorLine> LinesOf(std::string_view marked) {
+  std::vector<FloorLine> lines;
+  const std::vector<std::string_view> pieces = SplitText(marked, RuleMarker);
+  for (std::size_t i = 0; i + 2 < pieces.size(); i += 2) {
+    lines.push_back({FloorKind::StyleStart, {}, {}});
+    ForEachPiece(pieces[i], ',', [&](std::string_view selector) {
+      lines.push_back({FloorKind::Selector, TrimSpaces(selector), {}});
+    });
+    ForEachPiece(pieces[i + 1], ';', [&](std::string_view declaration) {
+      const std::size_t colon = declaration.find(':');
+      if (colon == std::string_view::npos) {
+        if (declaration.find_first_not_of(" \t\r\n\f") !=
+            std::string_view::npos) {
+          lines.push_back({FloorKind::Property, TrimSpaces(declaration), {}});
+        }
+        return;
+      }
+      const std::string_view rest = declaration.substr(colon + 1);
+      lines.push_back({FloorKind::Property,
+                       TrimSpaces(declaration.substr(0, colon)),
+                       TrimSpaces(rest.substr(0, rest.find(':')))});
+    });
+    lines.push_back({FloorKind::StyleEnd, {}, {}});
+  }
+  return lines;
+}
+
+template <std::size_t N>
+char* PutMarkup(char* out, const char (&markup)[N]) {
+  std::memcpy(out, markup, N - 1);
+  return out + N - 1;
+}
+
+// Reads and writes up to 15 bytes beyond text.
+char* PutChunks(char* out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    std::memcpy(out + i, text.data() + i, 16);
+  }
+  return out + text.size();
+}
+
+void WriteBundleFloor(benchmark::State& state) {
+  const std::string document = ConvertStylesheet(Bundle());
+  // The marked text with slack after it for the sixteen-byte copies.
+  const std::string marked =
+      MarkStylesheet(Bundle(), ByteScan::Vector).Text + std::string(16, ' ');
+  const std::vector<FloorLine> lines =
+      LinesOf(std::string_view(marked).substr(0, marked.size() - 16));
+  const std::string header = document.substr(0, document.find("<style>"));
+  const auto write = [&](char* out) {
+    out = PutChunks(out, header);
+    for (const FloorLine& line : lines) {
+      switch (line.Kind) {
+        case FloorKind::StyleStart:
+          out = PutMarkup(out, "<style>\r\n");
+          break;
+        case FloorKind::Selector:
+          out = PutMarkup(out, "    <selector>");
+          out = PutChunks(out, line.Text);
+          out = PutMarkup(out, "</selector>\r\n");
+          break;
+        case FloorKind::Property:
+          out = PutMarkup(out, "    <property name=\"");
+          out = PutChunks(out, line.Text);
+          out = PutMarkup(out, "\">");
+          out = PutChunks(out, line.Value);
+          out = PutMarkup(out, "</property>\r\n");
+          break;
+        case FloorKind::StyleEnd:
+          out = PutMarkup(out, "</style>\r\n\r\n");
+          break;
+      }
+    }
+    return PutMarkup(out, "</kelvo>");
+  };
+  const std::size_t room = document.size() + 16;
+  {
+    const std::unique_ptr<char[]> buffer(new char[room]);
+    const char* const end = write(buffer.get());
+    if (std::string_view(buffer.get(), static_cast<std::size_t>(
+                                           end - buffer.get())) != document) {
+      state.SkipWithError("the floor writes another document");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    const std::unique_ptr<char[]> buffer(new char[room]);
+    benchmark::DoNotOptimize(write(buffer.get()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Bundle().size()));
 }
 // Byte by byte instead of sixteen bytes at a time.
 void ConvertBundleScalar(benchmark::State& state) {
@@ -128,8 +245,21 @@ void DecodeWindows1252(benchmark::State& state) {
 
 BENCHMARK(ConvertBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyFloorBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBundleFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBundleScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, ManySelectors, "many-selectors")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, ManyDeclarations, "many-declarations")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, TinyRules, "unclosed-at-end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, DistinctComments, "distinct-comments")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, HugeRule, "huge-rule")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertFamily, CrLfRuns, "cr-lf-runs")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertNestedComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertClosingUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(StripCommentsBundle)->Unit(benchmark::kMillisecond);

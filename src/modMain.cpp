@@ -98,7 +98,7 @@ char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
 }
 
 // Returns where the next line goes, with at least room bytes after it.
-char* MakeRoom(DocumentBuffer& document, std::size_t room) {
+inline char* MakeRoom(DocumentBuffer& document, std::size_t room) {
   std::string& text = document.Text;
   if (text.size() - document.Used < room) return MakeMoreRoom(document, room);
   return text.data() + document.Used;
@@ -179,10 +179,20 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
         _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
         same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
     const __m128i markup =
-        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
-                     _mm_or_si128(same(x, '>'), same(x, quote)));
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')), same(x, quote));
     unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    // A ">" needs a look only after "]]": bit k + 2 of brackets is a "]" at
+    // i + k, with the two bytes of the text before the block below them.
+    const unsigned greater =
+        static_cast<unsigned>(_mm_movemask_epi8(same(x, '>')));
+    if (greater != 0) {
+      const unsigned brackets =
+          (static_cast<unsigned>(_mm_movemask_epi8(same(x, ']'))) << 2) |
+          (i >= 1 && data[i - 1] == ']' ? 2u : 0u) |
+          (i >= 2 && data[i - 2] == ']' ? 1u : 0u);
+      attention |= greater & brackets & (brackets >> 1);
+    }
     const std::size_t left = text.size() - i;
     if (left < 16) attention &= (1u << left) - 1;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
@@ -201,6 +211,9 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
 #endif
 
 #if defined(__SSE2__)
+// Texts shorter than this are written without the vector loop.
+constexpr std::size_t kShortest = 8;
+
 // Position of the first c in text, or npos; reads up to kSlack bytes beyond
 // text. Faster than a library search on the short texts of rules.
 std::size_t FindByteVector(std::string_view text, char c) {
@@ -241,17 +254,11 @@ void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
   }
 }
 
-// Writes text as XML character data, or as an attribute value in double
-// quotes. Only what would break the document is replaced: markup characters,
-// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
-// kMostEscaped bytes per byte of text and kSlack more, and text is followed
-// by kSlack readable bytes.
-char* PutXmlText(char* out, std::string_view text, bool attribute,
-                 ByteScan scan) {
+// PutXmlText for texts of kShortest bytes or more, or with a byte to look
+// at.
+char* PutLongerXmlText(char* out, std::string_view text, bool attribute,
+                       ByteScan scan) {
 #if defined(__SSE2__)
-  // Names and values are often a few bytes long: the byte loop does those
-  // faster.
-  constexpr std::size_t kShortest = 8;
   if (scan == ByteScan::Vector && text.size() >= kShortest) {
     return PutXmlTextVector(out, text, attribute);
   }
@@ -261,31 +268,107 @@ char* PutXmlText(char* out, std::string_view text, bool attribute,
   return PutXmlTextScalar(out, text, attribute);
 }
 
+// Writes text as XML character data, or as an attribute value in double
+// quotes. Only what would break the document is replaced: markup characters,
+// and characters XML 1.0 cannot carry (which become U+FFFD). out has room for
+// kMostEscaped bytes per byte of text and kSlack more, and text is followed
+// by kSlack readable bytes.
+inline char* PutXmlText(char* out, std::string_view text, bool attribute,
+                        ByteScan scan) {
+#if defined(__SSE2__)
+  // Names and values are often a few bytes long: a look at each byte does
+  // those faster, and one that needs no escape is copied as a block.
+  if (scan == ByteScan::Vector && text.size() < kShortest) {
+    if (text.empty()) return out;  // an empty text may have no data at all
+    bool attention = false;
+    for (const char c : text) {
+      attention |= kXmlAttention[static_cast<unsigned char>(c)];
+    }
+    if (!attention) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(out),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())));
+      return out + text.size();
+    }
+  }
+#endif
+  return PutLongerXmlText(out, text, attribute, scan);
+}
+
+#if defined(__SSE2__)
+// The bytes of text that kXmlAttention marks; reads up to kSlack bytes
+// beyond text.
+std::size_t CountAttentionVector(std::string_view text) {
+  const auto same = [](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  std::size_t attention = 0;
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
+        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
+                     _mm_or_si128(same(x, '>'), same(x, '"')));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+    const std::size_t left = text.size() - i;
+    if (left < 16) bits &= (1u << left) - 1;
+    attention += static_cast<std::size_t>(std::popcount(bits));
+  }
+  return attention;
+}
+#endif
+
+// EscapedSizeBound for a text of more than kShortText bytes.
+std::size_t CountedEscapedSize(std::string_view text, ByteScan scan) {
+  std::size_t attention = 0;
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) {
+    attention = CountAttentionVector(text);
+  } else
+#else
+  (void)scan;
+#endif
+  {
+    for (const char c : text)
+      attention += kXmlAttention[static_cast<unsigned char>(c)];
+  }
+  return text.size() + (kMostEscaped - 1) * attention;
+}
+
 // The most bytes PutXmlText writes for text: kMostEscaped per byte for a
 // text up to kShortText bytes, else counted, so that a huge rule asks for no
-// more room than it takes.
-std::size_t EscapedSizeBound(std::string_view text) {
+// more room than it takes. text is followed by kSlack readable bytes.
+inline std::size_t EscapedSizeBound(std::string_view text, ByteScan scan) {
   if (text.size() <= kShortText) return kMostEscaped * text.size();
-  std::size_t attention = 0;
-  for (const char c : text)
-    attention += kXmlAttention[static_cast<unsigned char>(c)];
-  return text.size() + (kMostEscaped - 1) * attention;
+  return CountedEscapedSize(text, scan);
 }
 
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
                       ByteScan scan) {
   ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
     selector = TrimSpaces(selector);
-    char* out = MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
-                                       EscapedSizeBound(selector) + kSlack);
+    char* out =
+        MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
+                               EscapedSizeBound(selector, scan) + kSlack);
     out = Put(out, kSelectorStart);
     out = PutXmlText(out, selector, false, scan);
     Finish(document, Put(out, kSelectorEnd));
   });
 }
 
+// A plain loop: the library's search costs a call per character.
 bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
 }
 
 void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
@@ -303,10 +386,10 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  char* out =
-      MakeRoom(document, kPropertyStart.size() + kPropertyValueStart.size() +
-                             kPropertyEnd.size() + EscapedSizeBound(name) +
-                             EscapedSizeBound(value) + kSlack);
+  char* out = MakeRoom(document,
+                       kPropertyStart.size() + kPropertyValueStart.size() +
+                           kPropertyEnd.size() + EscapedSizeBound(name, scan) +
+                           EscapedSizeBound(value, scan) + kSlack);
   out = Put(out, kPropertyStart);
   out = PutXmlText(out, name, true, scan);
   out = Put(out, kPropertyValueStart);
@@ -321,7 +404,8 @@ void PutPropertyLines(DocumentBuffer& document,
   });
 }
 
-void PutText(DocumentBuffer& document, std::string_view text) {
+// Inline, so that the markup's length is known where it is copied.
+inline void PutText(DocumentBuffer& document, std::string_view text) {
   Finish(document, Put(MakeRoom(document, text.size()), text));
 }
 

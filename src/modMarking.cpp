@@ -60,20 +60,18 @@ struct PieceCounts {
   std::size_t Declarations = 0;  // ended and not blank
 };
 
-DocumentCounts& operator+=(DocumentCounts& a, const DocumentCounts& b) {
-  a.Rules += b.Rules;
-  a.SelectorLines += b.SelectorLines;
-  a.PropertyLines += b.PropertyLines;
-  a.TextBytes += b.TextBytes;
-  return a;
-}
+// What one piece adds to the document: selector lines for a selector
+// text, property lines for a declaration text, and its text bytes.
+struct PieceTotal {
+  std::size_t Lines = 0;
+  std::size_t TextBytes = 0;
+};
 
-DocumentCounts& operator-=(DocumentCounts& a, const DocumentCounts& b) {
-  a.Rules -= b.Rules;
-  a.SelectorLines -= b.SelectorLines;
-  a.PropertyLines -= b.PropertyLines;
-  a.TextBytes -= b.TextBytes;
-  return a;
+// Takes the counts of a piece ended back out of counts.
+void Subtract(DocumentCounts& counts, const PieceTotal& piece,
+              bool declarations) {
+  (declarations ? counts.PropertyLines : counts.SelectorLines) -= piece.Lines;
+  counts.TextBytes -= piece.TextBytes;
 }
 
 struct Marking {
@@ -87,9 +85,9 @@ struct Marking {
   std::size_t PieceStart = 0;
   std::size_t DeclarationStart = 0;
   PieceCounts Piece;
-  DocumentCounts Total;       // of the pieces ended so far
-  DocumentCounts Last;        // of the last piece ended
-  DocumentCounts BeforeLast;  // of the one before it
+  DocumentCounts Total;   // of the pieces ended so far
+  PieceTotal Last;        // of the last piece ended
+  PieceTotal BeforeLast;  // of the one before it
 };
 
 void Count(PieceCounts& piece, ByteClass c) {
@@ -118,20 +116,22 @@ void EndDeclaration(Marking& m, std::size_t end) {
 }
 
 void EndPiece(Marking& m) {
-  DocumentCounts counts;
+  PieceTotal piece;
   const PieceCounts& p = m.Piece;
   if (m.InDeclarations) {
     EndDeclaration(m, m.Written);
-    counts.PropertyLines = p.Declarations;
-    counts.TextBytes =
+    piece.Lines = p.Declarations;
+    piece.TextBytes =
         p.Bytes + kEscapedGrowth * p.Escaped + kQuoteGrowth * p.Quotes;
+    m.Total.PropertyLines += piece.Lines;
   } else {
     // An empty selector text gives no line, else one per comma and one more.
-    counts.SelectorLines = m.Written > m.PieceStart ? p.Commas + 1 : 0;
-    counts.TextBytes = p.Bytes + kEscapedGrowth * p.Escaped;
+    piece.Lines = m.Written > m.PieceStart ? p.Commas + 1 : 0;
+    piece.TextBytes = p.Bytes + kEscapedGrowth * p.Escaped;
+    m.Total.SelectorLines += piece.Lines;
   }
-  m.Total += counts;
-  m.BeforeLast = std::exchange(m.Last, counts);
+  m.Total.TextBytes += piece.TextBytes;
+  m.BeforeLast = std::exchange(m.Last, piece);
   ++m.Pieces;
   m.InDeclarations = !m.InDeclarations;
   m.Piece = PieceCounts{};
@@ -216,6 +216,40 @@ std::size_t MoveRunScalar(Marking& m, std::size_t read, std::size_t end) {
 }
 
 #if defined(__SSE2__)
+// Takes the stop at read where that needs no byte held, as the steps would
+// take it: a "\r\n", a comment, a "/" that opens none, and a ";" before a
+// byte that is known once the "\r\n" after it are gone. Returns the read
+// position after what it took, or read when the byte loop must take it.
+std::size_t TakeStop(Marking& m, std::size_t read, std::size_t end) {
+  const char c = m.Data[read];
+  const bool last = read + 1 == end;
+  if (c == '\r') return !last && m.Data[read + 1] == '\n' ? read + 2 : read;
+  if (c == '/') {
+    if (last || m.Data[read + 1] != '*') {
+      Emit(m, c);
+      return read + 1;
+    }
+    // An unclosed comment runs to the end of the text.
+    const std::size_t close =
+        std::string_view(m.Data, end).find("*/", read + 2);
+    return close == std::string_view::npos ? end : close + 2;
+  }
+  if (c != ';') return read;
+  std::size_t after = read + 1;
+  while (end - after >= 2 && m.Data[after] == '\r' &&
+         m.Data[after + 1] == '\n') {
+    after += 2;
+  }
+  if (after == end) return read;
+  const char next = m.Data[after];
+  if (next == '}') return after;  // ";}" becomes "}"
+  // Before a comment or a lone "\r", which a comment's removal may pair
+  // with a "\n", what follows is not known yet.
+  if (next == '\r' || next == '/') return read;
+  Emit(m, c);
+  return after;
+}
+
 // The bits set in mask. These bytes are rare, so clearing one bit at a time
 // is cheaper than a population count without its own instruction.
 std::size_t BitsSet(unsigned mask) {
@@ -322,7 +356,15 @@ std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
 std::size_t MoveRun(Marking& m, std::size_t read, std::size_t end,
                     ByteScan scan) {
 #if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return MoveRunVector(m, read, end);
+  if (scan == ByteScan::Vector) {
+    for (;;) {
+      read = MoveRunVector(m, read, end);
+      if (read == end) return read;
+      const std::size_t taken = TakeStop(m, read, end);
+      if (taken == read) return read;
+      read = taken;
+    }
+  }
 #else
   (void)scan;
 #endif
@@ -407,8 +449,12 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   DocumentCounts counts = m.Total;
   if (m.Pieces > 0) {
     const std::size_t rules = (m.Pieces - 1) / 2;
-    counts -= m.Last;
-    if (m.Pieces - 2 * rules == 2) counts -= m.BeforeLast;
+    // The last piece ended is a declaration text when the pieces end on
+    // one, which leaves the next one a selector text.
+    Subtract(counts, m.Last, !m.InDeclarations);
+    if (m.Pieces - 2 * rules == 2) {
+      Subtract(counts, m.BeforeLast, m.InDeclarations);
+    }
     counts.Rules = rules;
   }
   return {std::move(text), counts};

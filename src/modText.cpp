@@ -90,16 +90,6 @@ std::vector<std::string_view> SplitText(std::string_view text, char delimiter) {
   return pieces;
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-  // Plain loops: the library's search for "not one of these" costs a call
-  // per character, and most texts have a space or none at either end.
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && text[first] == ' ') ++first;
-  while (last > first && text[last - 1] == ' ') --last;
-  return text.substr(first, last - first);
-}
-
 std::size_t FindText(std::size_t start, std::string_view text,
                      std::string_view find) {
   if (find.empty() || start == 0 || start > text.size()) return 0;

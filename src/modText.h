@@ -42,7 +42,16 @@ void ForEachPiece(std::string_view text, char delimiter, Visit&& visit) {
 }
 
 // Returns text without the spaces (code 32) at either end; other blanks stay.
-std::string_view TrimSpaces(std::string_view text);
+// Inline: the converter trims every selector, name and value.
+inline std::string_view TrimSpaces(std::string_view text) {
+  // Plain loops: the library's search for "not one of these" costs a call
+  // per character, and most texts have a space or none at either end.
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
+}
 
 // Returns the 1-based position of the first find at or after start (1-based),
 // or 0 when there is none or find is empty.

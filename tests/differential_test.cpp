@@ -164,3 +164,37 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// The escaping of selectors, names and values against the reference with
+// each byte that may need an escape at every position of a sixteen-byte
+// block, alone and after another escape, in both scans.
+TEST(Differential, EscapesAtEveryPositionOfABlock) {
+  const std::string run(40, 'x');
+  for (const std::string_view mark :
+       {"]]>", "]>", "] ]>", ">", "&]]>", "]&]>", "]]>]]>", "\"]]>", "&", "\"",
+        "\xEF\xBF\xBE", "\xEF\xBF", "\x01", "<"}) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string text =
+          run.substr(0, at) + std::string(mark) + run.substr(at);
+      const std::string css =
+          text + "{" + text + ":" + text + "}" + "a{b:" + text + "}";
+      const std::string expected = reference::ConvertStylesheet(css);
+      for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+        EXPECT_EQ(ConvertStylesheet(css, scan), expected)
+            << (scan == ByteScan::Vector ? "vector" : "scalar") << " scan of "
+            << ::testing::PrintToString(css);
+      }
+    }
+    // Texts long enough for their escapes to be counted before they are
+    // written, each escape taking the most room it can.
+    std::string text;
+    for (int n = 0; n < 300; ++n) text += mark;
+    const std::string css = text + "{" + text + ":" + text + "}";
+    const std::string expected = reference::ConvertStylesheet(css);
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      EXPECT_EQ(ConvertStylesheet(css, scan), expected)
+          << (scan == ByteScan::Vector ? "vector" : "scalar") << " scan of "
+          << ::testing::PrintToString(mark) << " 300 times";
+    }
+  }
+}

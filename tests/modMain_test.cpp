@@ -235,12 +235,21 @@ TEST(MarkStylesheet, SameAsTheLiteralSteps) {
       "",     "a{b:c;}", "\r\r\n\n;}", ";\r\r\n\n}", "\r\r\n\r\n\n",
       "a;\r", "a\r",     "x;",         ";;}}{{||",
   };
+  // Stops at the end of a text long enough for the sixteen-byte loop.
+  for (const std::string_view stop :
+       {";\r\n", ";\r\n\r\n", "/", "/*", ";\r", "\r"}) {
+    texts.push_back(run + std::string(stop));
+  }
   for (std::size_t at = 0; at <= run.size(); ++at) {
     for (const std::string_view stop :
          {"\r\n", "\r\r\n\n", ";}", ";\r\n}", "{", "|", ",", "\"&<>\x01",
-          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open"}) {
+          "/*c*/", "\r/*c*/\n", ";/**/}", "/*/**/", "/* open", "/x/",
+          ";\r\n\r\n}", ";\r/*c*/\n}", ";\r\r\n\n}", ";;\r\n}", "\r\n\r\n;x"}) {
       texts.push_back(run.substr(0, at) + std::string(stop) + run +
                       std::string(stop) + run.substr(at));
+      // And with the write position sixteen or more behind the read
+      // position, where the block loop stores whole blocks.
+      texts.push_back("/*" + std::string(16, 'c') + "*/" + texts.back());
     }
   }
   for (const std::string& text : texts) {
