@@ -87,6 +87,7 @@ struct StrippedText {
   std::vector<Index> freeRuns;  // numbers of runs without members
   // The shared runs with members, in the order that finds those with a copy.
   RunSet<Index> runOrder{TextRunOrder<Index>{this}};
+  std::uint64_t entriesMade = 0;  // each entry's stamp is the count so far
   // The first waiting run with each key of its last member, and how many
   // ordered runs have it.
   KeyTable<Index> waitingRuns;
@@ -250,14 +251,8 @@ struct StrippedText {
       const Index count = orderedEnds.Find(back);
       Index added = 0;
       for (; number != kNone; number = runs[number].waitingNext, ++added) {
-        const std::deque<Index>& members = runs[number].members;
-        typename TextRunOrder<Index>::Entry entry{
-            number, members.size(), {}, KeyOf(members.front())};
-        for (std::size_t depth = 0;
-             depth < std::min(members.size(), std::size(entry.last)); ++depth) {
-          entry.last[depth] = RunKeyAt(number, depth);
-        }
-        runs[number].place = runOrder.insert(entry);
+        runs[number].place = runOrder.insert(runOrder.key_comp().EntryOf(
+            number, runs[number].members.size(), ++entriesMade));
         runs[number].listed = SharedRun<Index>::Listed::kOrdered;
       }
       orderedEnds.Set(back, count == kNone ? added : count + added);
@@ -480,6 +475,8 @@ struct StrippedText {
       Require(after == runOrder.end() || !runOrder.key_comp()(*after, *at),
               "the shared runs are out of order");
     }
+    Require(runOrder.key_comp().KnownAlikeHolds(runOrder),
+            "ordered runs are taken to agree where their texts do not");
   }
 #endif
 

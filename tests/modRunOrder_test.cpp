@@ -50,14 +50,10 @@ struct MadeRuns {
 
 using Order = RunOrder<std::uint32_t, MadeRuns>;
 
+// A run's entry; the texts of made runs never change, so a run's stamp can
+// be its number.
 Order::Entry EntryOf(const MadeRuns& runs, std::uint32_t run) {
-  Order::Entry entry{run, runs.members[run].size(), {}, {}};
-  for (std::size_t depth = 0;
-       depth < std::min(entry.size, std::size(entry.last)); ++depth) {
-    entry.last[depth] = runs.RunKeyAt(run, depth);
-  }
-  entry.first = runs.RunKeyAt(run, entry.size - 1);
-  return entry;
+  return Order{&runs}.EntryOf(run, runs.members[run].size(), run + 1);
 }
 
 // The texts of a run's members, read from the last one back.
@@ -196,13 +192,14 @@ TEST(FirstDifference, FindsTheFirstDepthWhereKeysDiffer) {
     const auto key = [](const std::vector<std::uint64_t>& v) {
       return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
     };
-    const auto sameText = [&](std::size_t depth) {
+    const auto sameText = [&](std::size_t depth, std::size_t) {
       return std::equal(row.a.begin(),
                         row.a.begin() + static_cast<std::ptrdiff_t>(depth + 1),
                         row.b.begin());
     };
-    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), sameText),
-              row.expected);
+    const Difference difference =
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
+    EXPECT_EQ(difference.depth, row.expected);
   }
 }
 
@@ -224,12 +221,121 @@ TEST(FirstDifference, DoesNotTrustKeysThatAgreeForDifferentTexts) {
     const auto key = [](const std::vector<std::uint64_t>& v) {
       return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
     };
-    const auto sameText = [&](std::size_t depth) {
+    const auto sameText = [&](std::size_t depth, std::size_t) {
       return depth < row.textsAgreeBelow;
     };
-    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), sameText),
-              row.expected)
+    const Difference difference =
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
+    EXPECT_EQ(difference.depth, row.expected)
         << "texts differ from depth " << row.textsAgreeBelow;
+    EXPECT_FALSE(difference.textsAgree);
+  }
+}
+
+// What is known of the texts spares comparing them, and only that: texts
+// known alike below a depth are not compared again there, and what lies
+// beyond is.
+TEST(FirstDifference, ComparesOnlyWhatIsNotKnown) {
+  struct Row {
+    std::vector<std::uint64_t> a, b;  // hashes, length 1 each
+    std::size_t known;                // texts known alike below it
+    std::size_t textsAgreeBelow;
+    std::size_t expected;
+    bool compared;  // whether the texts are compared
+  } const rows[] = {
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 4, 4, 4, false},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 5, 5, 5, false},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 2, 4, 4, true},
+      // Known alike below 2, but different at 2 with keys alike: read on
+      // from the known depth.
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 2, 2, 4, true},
+      {{0, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, 4, true},
+  };
+  for (const Row& row : rows) {
+    const auto key = [](const std::vector<std::uint64_t>& v) {
+      return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
+    };
+    bool compared = false;
+    const auto sameText = [&](std::size_t depth, std::size_t known) {
+      EXPECT_EQ(known, row.known);
+      EXPECT_GE(depth, known);  // the text beyond the known one
+      compared = true;
+      return depth < row.textsAgreeBelow;
+    };
+    const Difference difference = FirstDifference(
+        key(row.a), key(row.b), row.a.size(), row.known, sameText);
+    EXPECT_EQ(difference.depth, row.expected) << "known " << row.known;
+    EXPECT_EQ(compared, row.compared) << "known " << row.known;
+    EXPECT_EQ(difference.textsAgree, row.textsAgreeBelow >= row.expected);
+  }
+}
+
+// The entries keep what comparing them found, and compare again and again in
+// every order: under keys that collide, each comparison must still be that
+// of the keys, and what they hold as known must hold by their texts. Fails if
+// an entry learns from a comparison whose texts were not found alike, takes
+// more than both figures promise, or skips comparing what is not known.
+TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
+  for (const std::uint64_t distinctHashes : {1u, 2u, 5u, 1000003u}) {
+    for (const unsigned seed : {3u, 7u, 19u}) {
+      const MadeRuns runs = MakeRuns(distinctHashes, seed);
+      const Order order{&runs};
+      const auto count = static_cast<std::uint32_t>(runs.members.size());
+      std::vector<Order::Entry> entries;
+      for (std::uint32_t r = 0; r < count; ++r) {
+        entries.push_back(EntryOf(runs, r));
+      }
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
+      for (int round = 0; round < 4000; ++round) {
+        const std::uint32_t a = pick(random);
+        const std::uint32_t b = pick(random);
+        ASSERT_EQ(order(entries[a], entries[b]), ModelBefore(runs, a, b))
+            << "runs " << a << " and " << b << ", hashes " << distinctHashes
+            << ", round " << round;
+      }
+      EXPECT_TRUE(order.KnownAlikeHolds(entries))
+          << "hashes " << distinctHashes << ", seed " << seed;
+    }
+  }
+}
+
+// A run that leaves the order, changes and comes back is a new entry, with a
+// stamp of its own; what was known of its old texts stays with the old
+// stamp, so the order and the search stay those of the current texts.
+TEST(RunOrder, ForgetsRunsThatChanged) {
+  for (const std::uint64_t distinctHashes : {1u, 3u}) {
+    MadeRuns runs = MakeRuns(distinctHashes, 23);
+    const Order order{&runs};
+    std::multiset<Order::Entry, Order> set{order};
+    std::vector<std::multiset<Order::Entry, Order>::iterator> places;
+    const auto count = static_cast<std::uint32_t>(runs.members.size());
+    for (std::uint32_t r = 0; r < count; ++r) {
+      places.push_back(set.insert(EntryOf(runs, r)));
+    }
+    std::uint64_t stamps = count;
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
+    for (int round = 0; round < 200; ++round) {
+      // A run takes the members of another, as if its texts had changed to
+      // those; its last member keeps its place, as removals change a run
+      // from its end.
+      const std::uint32_t changed = pick(random);
+      const std::uint32_t like = pick(random);
+      set.erase(places[changed]);
+      runs.members[changed] = runs.members[like];
+      runs.ends[changed] = runs.ends[like];
+      places[changed] = set.insert(
+          order.EntryOf(changed, runs.members[changed].size(), ++stamps));
+      ASSERT_TRUE(
+          std::is_sorted(set.begin(), set.end(),
+                         [&](const Order::Entry& x, const Order::Entry& y) {
+                           return ModelBefore(runs, x.run, y.run);
+                         }))
+          << "hashes " << distinctHashes << ", round " << round;
+      ASSERT_TRUE(order.KnownAlikeHolds(set))
+          << "hashes " << distinctHashes << ", round " << round;
+    }
   }
 }
 
