@@ -70,6 +70,7 @@ struct SharedRun {
   Index waitingPrevious = 0;  // the other runs waiting with that key
   Index waitingNext = 0;
   typename RunSet<Index>::iterator place;  // when ordered
+  std::uint64_t membersStamp = 0;          // given anew as members change
 };
 
 template <typename Index>
@@ -86,8 +87,9 @@ struct StrippedText {
   std::vector<SharedRun<Index>> runs;
   std::vector<Index> freeRuns;  // numbers of runs without members
   // The shared runs with members, in the order that finds those with a copy.
-  RunSet<Index> runOrder{TextRunOrder<Index>{this}};
-  std::uint64_t entriesMade = 0;  // each entry's stamp is the count so far
+  typename TextRunOrder<Index>::StretchTable knownStretches;
+  RunSet<Index> runOrder{TextRunOrder<Index>{this, &knownStretches}};
+  std::uint64_t stampsGiven = 0;  // each stamp is the count so far
   // The first waiting run with each key of its last member, and how many
   // ordered runs have it.
   KeyTable<Index> waitingRuns;
@@ -252,7 +254,8 @@ struct StrippedText {
       Index added = 0;
       for (; number != kNone; number = runs[number].waitingNext, ++added) {
         runs[number].place = runOrder.insert(runOrder.key_comp().EntryOf(
-            number, runs[number].members.size(), ++entriesMade));
+            number, runs[number].members.size(), ++stampsGiven,
+            runs[number].membersStamp));
         runs[number].listed = SharedRun<Index>::Listed::kOrdered;
       }
       orderedEnds.Set(back, count == kNone ? added : count + added);
@@ -295,10 +298,24 @@ struct StrippedText {
     return number;
   }
 
+  // What the order knows of a run's stretches follows its members.
+  void MembersChanged(Index number, std::size_t sizeBefore,
+                      typename TextRunOrder<Index>::MembersChange change) {
+    SharedRun<Index>& run = runs[number];
+    const std::uint64_t before = run.membersStamp;
+    run.membersStamp = ++stampsGiven;
+    TextRunOrder<Index>::MembersChanged(knownStretches, before, sizeBefore,
+                                        run.membersStamp, run.members.size(),
+                                        change);
+  }
+
   void FreeRun(Index number) {
+    using Change = typename TextRunOrder<Index>::MembersChange;
     UnindexRun(number);
     SharedRun<Index>& run = runs[number];
+    const std::size_t size = run.members.size();
     run.members.clear();
+    MembersChanged(number, size, Change::kOther);
     run.change = {};
     freeRuns.push_back(number);
   }
@@ -307,6 +324,8 @@ struct StrippedText {
   void DropLast(Index number) {
     UnindexRun(number);
     runs[number].members.pop_back();
+    MembersChanged(number, runs[number].members.size() + 1,
+                   TextRunOrder<Index>::MembersChange::kLastDropped);
     IndexRun(number);
     if (runs[number].members.empty()) FreeRun(number);
   }
@@ -489,6 +508,8 @@ struct StrippedText {
       if (run.members.front() == opener) {
         UnindexRun(number);
         run.members.pop_front();
+        MembersChanged(number, run.members.size() + 1,
+                       TextRunOrder<Index>::MembersChange::kFront);
         if (run.members.empty()) {
           FreeRun(number);
         } else {
@@ -685,6 +706,8 @@ struct StrippedText {
     o.length = RawLength(run.change, key.length);
     o.run = number;
     run.members.push_front(opener);
+    MembersChanged(number, run.members.size() - 1,
+                   TextRunOrder<Index>::MembersChange::kFront);
   }
 
   // Joins two shared runs with the same closer, next to each other in the
@@ -696,6 +719,7 @@ struct StrippedText {
     const Index into = intoEarlier ? earlier : later;
     SharedRun<Index>& from = runs[intoEarlier ? later : earlier];
     SharedRun<Index>& run = runs[into];
+    const std::size_t sizeBefore = run.members.size();
     const auto move = [&](Index member) {
       const TextKey key = KeyOf(member);
       openers[member].hash = Unapply(hashing, run.change, key.hash);
@@ -714,6 +738,9 @@ struct StrippedText {
       }
     }
     FreeRun(intoEarlier ? later : earlier);
+    MembersChanged(into, sizeBefore,
+                   intoEarlier ? TextRunOrder<Index>::MembersChange::kOther
+                               : TextRunOrder<Index>::MembersChange::kFront);
     return into;
   }
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "modCommentKeys.h"
 
@@ -91,6 +93,7 @@ struct RunOrder {
     TextKey last[kKeptKeys];        // the last one first
     TextKey first[kKeptFirstKeys];  // the first one first
     std::uint64_t stamp;            // not 0, and given to no other entry
+    std::uint64_t membersStamp;     // of its members (below)
     // The reference and the depths through which the texts agree with it;
     // 0 for none, which makes the entry its own reference.
     mutable std::uint64_t reference = 0;
@@ -106,10 +109,34 @@ struct RunOrder {
     mutable std::uint64_t reference = 0;
     mutable std::size_t agreed = 0;
   };
+  // What is known of a run's stretches: the text from the member depth
+  // places before its last one up to that last one. Stretches change only
+  // with the members, not when the run's closer moves, so this is kept by a
+  // stamp that the run's members get anew whenever they change, and carried
+  // over when they change at one end only. The stretches through depth
+  // agreed equal those of the run whose members had the stamp reference,
+  // as they stood then, without its last shift members.
+  struct KnownStretches {
+    std::uint64_t reference = 0;
+    std::size_t shift = 0;
+    std::size_t agreed = 0;
+  };
+  using StretchTable = std::unordered_map<std::uint64_t, KnownStretches>;
+  enum class MembersChange : unsigned char { kOther, kFront, kLastDropped };
+
   const Runs* runs;
+  // Outlives the entries; none in tests that leave it out.
+  StretchTable* stretches = nullptr;
 
   // The entry of a run of size members, with the keys it has now.
-  Entry EntryOf(Index run, std::size_t size, std::uint64_t stamp) const;
+  Entry EntryOf(Index run, std::size_t size, std::uint64_t stamp,
+                std::uint64_t membersStamp) const;
+  // Carries what is known of the stretches of members that had stamp before
+  // and size before members over to the stamp after, where they changed as
+  // change says and are now size many.
+  static void MembersChanged(StretchTable& table, std::uint64_t before,
+                             std::size_t sizeBefore, std::uint64_t after,
+                             std::size_t size, MembersChange change);
   // The key of the member depth places before the run's last one.
   TextKey KeyAt(const Entry& run, std::size_t depth) const;
   bool operator()(const Entry& a, const Entry& b) const;
@@ -152,6 +179,17 @@ struct RunOrder {
                     const TextKey& knownKey) const {
     return runs->SameText(a, b, key.length - knownKey.length);
   }
+  // The stretches known of a run; its own stamp, unshifted, when nothing
+  // else is.
+  KnownStretches StretchesOf(const Entry& run) const;
+  std::size_t KnownStretchesAlike(const Entry& a, const Entry& b) const;
+  // Whether the texts of a and b agree at depth, known alike below known:
+  // compares what known leaves, or the part before the stretches known
+  // alike and the last members' texts, whichever is shorter.
+  bool SameTexts(const Entry& a, const Entry& b, std::size_t depth,
+                 std::size_t known) const;
+  // What to keep when the texts of a and b were found alike below depth.
+  void LearnStretches(const Entry& a, const Entry& b, std::size_t depth) const;
 };
 
 template <typename Index, typename Runs>
@@ -165,8 +203,9 @@ TextKey RunOrder<Index, Runs>::KeyAt(const Entry& run,
 
 template <typename Index, typename Runs>
 typename RunOrder<Index, Runs>::Entry RunOrder<Index, Runs>::EntryOf(
-    Index run, std::size_t size, std::uint64_t stamp) const {
-  Entry entry{run, size, {}, {}, stamp};
+    Index run, std::size_t size, std::uint64_t stamp,
+    std::uint64_t membersStamp) const {
+  Entry entry{run, size, {}, {}, stamp, membersStamp};
   for (std::size_t depth = 0; depth < std::min(size, kKeptKeys); ++depth) {
     entry.last[depth] = runs->RunKeyAt(run, depth);
   }
@@ -188,17 +227,126 @@ void RunOrder<Index, Runs>::Learn(const Entry& a, const Entry& b,
 }
 
 template <typename Index, typename Runs>
+void RunOrder<Index, Runs>::MembersChanged(
+    StretchTable& table, std::uint64_t before, std::size_t sizeBefore,
+    std::uint64_t after, std::size_t size, MembersChange change) {
+  KnownStretches known{before, 0, sizeBefore == 0 ? 0 : sizeBefore - 1};
+  // The table's entry moves to the new stamp, so that members that keep
+  // changing at their ends cost no allocation.
+  auto node = table.extract(before);
+  if (!node.empty()) known = node.mapped();
+  if (change == MembersChange::kOther) return;
+  if (change == MembersChange::kLastDropped) {
+    // The stretches back from the member before the dropped one are the
+    // old ones without the last stretch, which is known alike too.
+    if (known.agreed < 2) return;
+    ++known.shift;
+    --known.agreed;
+  }
+  known.agreed = std::min(known.agreed, size == 0 ? 0 : size - 1);
+  if (known.agreed == 0) return;
+  if (node.empty()) {
+    table[after] = known;
+  } else {
+    node.key() = after;
+    node.mapped() = known;
+    table.insert(std::move(node));
+  }
+}
+
+template <typename Index, typename Runs>
+typename RunOrder<Index, Runs>::KnownStretches
+RunOrder<Index, Runs>::StretchesOf(const Entry& run) const {
+  if (stretches != nullptr) {
+    const auto found = stretches->find(run.membersStamp);
+    if (found != stretches->end()) return found->second;
+  }
+  return {run.membersStamp, 0, run.size - 1};
+}
+
+template <typename Index, typename Runs>
+std::size_t RunOrder<Index, Runs>::KnownStretchesAlike(const Entry& a,
+                                                       const Entry& b) const {
+  const KnownStretches knownA = StretchesOf(a);
+  const KnownStretches knownB = StretchesOf(b);
+  std::size_t known = 0;
+  if (knownA.reference == knownB.reference && knownA.shift == knownB.shift) {
+    known = std::min(knownA.agreed, knownB.agreed);
+  }
+  // One may name the other's members as they stand.
+  if (knownA.shift == 0 && knownA.reference == b.membersStamp) {
+    known = std::max(known, knownA.agreed);
+  }
+  if (knownB.shift == 0 && knownB.reference == a.membersStamp) {
+    known = std::max(known, knownB.agreed);
+  }
+  return std::min({known, a.size - 1, b.size - 1});
+}
+
+template <typename Index, typename Runs>
+bool RunOrder<Index, Runs>::SameTexts(const Entry& a, const Entry& b,
+                                      std::size_t depth,
+                                      std::size_t known) const {
+  const TextKey key = KeyAt(a, depth);
+  const std::size_t positionA = runs->RunPositionAt(a.run, depth);
+  const std::size_t positionB = runs->RunPositionAt(b.run, depth);
+  const TextKey knownKey = known == 0 ? TextKey{} : KeyAt(a, known - 1);
+  const std::size_t stretch =
+      stretches == nullptr ? 0 : std::min(KnownStretchesAlike(a, b), depth);
+  if (stretch != 0) {
+    // The text at depth is the part before the stretch known alike, the
+    // stretch, and the last member's text.
+    const TextKey last = KeyAt(a, 0);
+    const TextKey stretchKey = KeyAt(a, stretch);
+    if (last.length + key.length - stretchKey.length <
+        key.length - knownKey.length) {
+      return runs->SameText(positionA, positionB,
+                            key.length - stretchKey.length) &&
+             runs->SameText(runs->RunPositionAt(a.run, 0),
+                            runs->RunPositionAt(b.run, 0), last.length);
+    }
+  }
+  return SameTextFrom(positionA, positionB, key, knownKey);
+}
+
+template <typename Index, typename Runs>
+void RunOrder<Index, Runs>::LearnStretches(const Entry& a, const Entry& b,
+                                           std::size_t depth) const {
+  if (stretches == nullptr || depth < 2) return;
+  // Each learns, if that reaches further than what it holds (its own
+  // members counting as nothing), what the other holds, so that runs alike
+  // come to name one reference, or else the other's members themselves.
+  const auto learn = [&](const Entry& learner, const Entry& teacher) {
+    const KnownStretches own = StretchesOf(learner);
+    const std::size_t ownAgreed =
+        own.reference == learner.membersStamp && own.shift == 0 ? 0
+                                                                : own.agreed;
+    const KnownStretches held = StretchesOf(teacher);
+    KnownStretches best{held.reference, held.shift,
+                        std::min(depth - 1, held.agreed)};
+    const std::size_t direct = std::min(depth - 1, teacher.size - 1);
+    if (best.agreed < direct) best = {teacher.membersStamp, 0, direct};
+    if (best.agreed > ownAgreed) (*stretches)[learner.membersStamp] = best;
+  };
+  learn(a, b);
+  learn(b, a);
+}
+
+template <typename Index, typename Runs>
 bool RunOrder<Index, Runs>::operator()(const Entry& a, const Entry& b) const {
   const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
   const std::size_t common = std::min(a.size, b.size);
+  bool compared = false;  // only then is there anything new to learn
   const auto sameText = [&](std::size_t depth, std::size_t known) {
-    return SameTextFrom(runs->RunPositionAt(a.run, depth),
-                        runs->RunPositionAt(b.run, depth), KeyAt(a, depth),
-                        known == 0 ? TextKey{} : KeyAt(a, known - 1));
+    compared = true;
+    return SameTexts(a, b, depth, known);
   };
   const Difference difference =
       FirstDifference(keyA, keyB, common, KnownAlike(a, b), sameText);
+  if (compared && difference.textsAgree) {
+    LearnStretches(a, b, difference.depth);
+  }
   if (difference.textsAgree && ReferenceOf(a) != ReferenceOf(b)) {
     // The older reference first, mostly the one of the runs already ordered.
     const bool aOlder = ReferenceOf(a) < ReferenceOf(b);
@@ -261,20 +409,42 @@ template <typename Index, typename Runs>
 template <typename Set>
 bool RunOrder<Index, Runs>::KnownAlikeHolds(const Set& order) const {
   std::unordered_map<std::uint64_t, const Entry*> highest;
+  std::map<std::pair<std::uint64_t, std::size_t>, const Entry*> highestStretch;
   for (const Entry& entry : order) {
     const Entry*& found = highest[ReferenceOf(entry)];
     if (found == nullptr || AgreedOf(*found) < AgreedOf(entry)) found = &entry;
+    const KnownStretches known = StretchesOf(entry);
+    const Entry*& alike = highestStretch[{known.reference, known.shift}];
+    if (alike == nullptr ||
+        std::min(StretchesOf(*alike).agreed, alike->size - 1) <
+            std::min(known.agreed, entry.size - 1)) {
+      alike = &entry;
+    }
   }
   for (const Entry& entry : order) {
     const Entry& other = *highest[ReferenceOf(entry)];
     const std::size_t known = KnownAlike(entry, other);
-    if (known == 0) continue;
-    const TextKey key = KeyAt(entry, known - 1);
-    if (!SameKey(key, KeyAt(other, known - 1)) ||
-        !runs->SameText(runs->RunPositionAt(entry.run, known - 1),
-                        runs->RunPositionAt(other.run, known - 1),
-                        key.length)) {
-      return false;
+    if (known != 0) {
+      const TextKey key = KeyAt(entry, known - 1);
+      if (!SameKey(key, KeyAt(other, known - 1)) ||
+          !runs->SameText(runs->RunPositionAt(entry.run, known - 1),
+                          runs->RunPositionAt(other.run, known - 1),
+                          key.length)) {
+        return false;
+      }
+    }
+    const KnownStretches stretches = StretchesOf(entry);
+    const Entry& alike =
+        *highestStretch[{stretches.reference, stretches.shift}];
+    const std::size_t stretch = KnownStretchesAlike(entry, alike);
+    if (stretch != 0) {
+      const std::size_t length =
+          KeyAt(entry, stretch).length - KeyAt(entry, 0).length;
+      if (length != KeyAt(alike, stretch).length - KeyAt(alike, 0).length ||
+          !runs->SameText(runs->RunPositionAt(entry.run, stretch),
+                          runs->RunPositionAt(alike.run, stretch), length)) {
+        return false;
+      }
     }
   }
   return true;

@@ -53,7 +53,7 @@ using Order = RunOrder<std::uint32_t, MadeRuns>;
 // A run's entry; the texts of made runs never change, so a run's stamp can
 // be its number.
 Order::Entry EntryOf(const MadeRuns& runs, std::uint32_t run) {
-  return Order{&runs}.EntryOf(run, runs.members[run].size(), run + 1);
+  return Order{&runs}.EntryOf(run, runs.members[run].size(), run + 1, run + 1);
 }
 
 // The texts of a run's members, read from the last one back.
@@ -279,7 +279,8 @@ TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
   for (const std::uint64_t distinctHashes : {1u, 2u, 5u, 1000003u}) {
     for (const unsigned seed : {3u, 7u, 19u}) {
       const MadeRuns runs = MakeRuns(distinctHashes, seed);
-      const Order order{&runs};
+      Order::StretchTable stretches;
+      const Order order{&runs, &stretches};
       const auto count = static_cast<std::uint32_t>(runs.members.size());
       std::vector<Order::Entry> entries;
       for (std::uint32_t r = 0; r < count; ++r) {
@@ -301,42 +302,102 @@ TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
 }
 
 // A run that leaves the order, changes and comes back is a new entry, with a
-// stamp of its own; what was known of its old texts stays with the old
-// stamp, so the order and the search stay those of the current texts.
-TEST(RunOrder, ForgetsRunsThatChanged) {
-  for (const std::uint64_t distinctHashes : {1u, 3u}) {
-    MadeRuns runs = MakeRuns(distinctHashes, 23);
-    const Order order{&runs};
-    std::multiset<Order::Entry, Order> set{order};
-    std::vector<std::multiset<Order::Entry, Order>::iterator> places;
-    const auto count = static_cast<std::uint32_t>(runs.members.size());
-    for (std::uint32_t r = 0; r < count; ++r) {
-      places.push_back(set.insert(EntryOf(runs, r)));
-    }
-    std::uint64_t stamps = count;
-    std::mt19937 random(29);
-    std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
-    for (int round = 0; round < 200; ++round) {
-      // A run takes the members of another, as if its texts had changed to
-      // those; its last member keeps its place, as removals change a run
-      // from its end.
-      const std::uint32_t changed = pick(random);
-      const std::uint32_t like = pick(random);
-      set.erase(places[changed]);
-      runs.members[changed] = runs.members[like];
-      runs.ends[changed] = runs.ends[like];
-      places[changed] = set.insert(
-          order.EntryOf(changed, runs.members[changed].size(), ++stamps));
-      ASSERT_TRUE(
-          std::is_sorted(set.begin(), set.end(),
-                         [&](const Order::Entry& x, const Order::Entry& y) {
-                           return ModelBefore(runs, x.run, y.run);
-                         }))
-          << "hashes " << distinctHashes << ", round " << round;
-      ASSERT_TRUE(order.KnownAlikeHolds(set))
-          << "hashes " << distinctHashes << ", round " << round;
+// stamp of its own, and its members get a new stamp when they change; what
+// was known of its old texts stays with the old stamps, and what was known
+// of the stretches between its members is carried over only as far as they
+// still stand, so the order stays that of the current texts and what is
+// known holds. Fails if the stretches known are carried over a change that
+// they do not survive, or shifted wrongly when the last member goes.
+TEST(RunOrder, ForgetsWhatChanged) {
+  using Change = Order::MembersChange;
+  for (const std::uint64_t distinctHashes : {1u, 3u, 1000003u}) {
+    for (const unsigned seed : {23u, 31u}) {
+      MadeRuns runs = MakeRuns(distinctHashes, seed);
+      Order::StretchTable stretches;
+      const Order order{&runs, &stretches};
+      std::multiset<Order::Entry, Order> set{order};
+      std::vector<std::multiset<Order::Entry, Order>::iterator> places;
+      std::vector<std::uint64_t> membersStamps;
+      const auto count = static_cast<std::uint32_t>(runs.members.size());
+      for (std::uint32_t r = 0; r < count; ++r) {
+        places.push_back(set.insert(EntryOf(runs, r)));
+        membersStamps.push_back(r + 1);
+      }
+      std::uint64_t stamps = count;
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
+      for (int round = 0; round < 600; ++round) {
+        const std::uint32_t changed = pick(random);
+        const std::uint32_t like = pick(random);
+        std::vector<std::uint32_t>& members = runs.members[changed];
+        const std::size_t sizeBefore = members.size();
+        set.erase(places[changed]);
+        const auto membersChanged = [&](Change change) {
+          const std::uint64_t before = membersStamps[changed];
+          membersStamps[changed] = ++stamps;
+          Order::MembersChanged(stretches, before, sizeBefore,
+                                membersStamps[changed], members.size(), change);
+        };
+        switch (round % 4) {
+          case 0:
+            // Its texts end elsewhere, as when its closer moves: its
+            // members stay.
+            runs.ends[changed] = std::min<std::uint32_t>(
+                runs.ends[changed] + like % 3,
+                static_cast<std::uint32_t>(runs.text.size()));
+            break;
+          case 1:
+            if (members.size() > 1) {
+              members.pop_back();
+              membersChanged(Change::kLastDropped);
+            }
+            break;
+          case 2:
+            if (members.size() > 1) {
+              members.erase(members.begin());
+              membersChanged(Change::kFront);
+            }
+            break;
+          default:
+            members = runs.members[like];
+            runs.ends[changed] = runs.ends[like];
+            membersChanged(Change::kOther);
+            break;
+        }
+        places[changed] = set.insert(order.EntryOf(
+            changed, members.size(), ++stamps, membersStamps[changed]));
+        ASSERT_TRUE(
+            std::is_sorted(set.begin(), set.end(),
+                           [&](const Order::Entry& x, const Order::Entry& y) {
+                             return ModelBefore(runs, x.run, y.run);
+                           }))
+            << "hashes " << distinctHashes << ", round " << round;
+        ASSERT_TRUE(order.KnownAlikeHolds(set))
+            << "hashes " << distinctHashes << ", round " << round;
+      }
     }
   }
+}
+
+// Stretches known alike spare comparing them, never the last member's text,
+// which changes when the closer moves: here it does, the keys still agree
+// (every text hashes alike), and the texts must be found different.
+TEST(RunOrder, ComparesTheLastTextBeyondTheStretchesKnown) {
+  MadeRuns runs;
+  runs.text = "oaobxoaobx";
+  runs.members = {{0, 2}, {5, 7}};
+  runs.ends = {5, 10};
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  const Order::Entry first = order.EntryOf(0, 2, 1, 1);
+  const Order::Entry second = order.EntryOf(1, 2, 2, 2);
+  EXPECT_FALSE(order(first, second));  // alike, and found so by the texts
+  runs.text[9] = 'y';
+  const Order::Entry moved = order.EntryOf(1, 2, 3, 2);
+  EXPECT_FALSE(order(first, moved));  // keys alike: equivalent
+  EXPECT_FALSE(order(moved, first));
+  const std::vector<Order::Entry> entries{first, moved};
+  EXPECT_TRUE(order.KnownAlikeHolds(entries));
 }
 
 }  // namespace
