@@ -480,7 +480,8 @@ struct StrippedText {
       }
       if (run.listed == Listed::kOrdered) {
         const typename TextRunOrder<Index>::Entry& entry = *run.place;
-        Require(entry.run == number && entry.size == run.members.size(),
+        Require(entry.run == number && entry.size == run.members.size() &&
+                    entry.membersStamp == run.membersStamp,
                 "an ordered run changed its members");
         for (std::size_t depth = 0; depth < entry.size; ++depth) {
           Require(SameKey(runOrder.key_comp().KeyAt(entry, depth),

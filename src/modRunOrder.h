@@ -4,8 +4,9 @@
 // that the runs that end like a comment's openers lie together and one search
 // finds them all. It is a strict weak ordering for every input and every
 // hash: wherever the keys are taken to tell the first difference, the texts
-// are compared too. An entry keeps the keys that comparing it reads most; the
-// run leaves the order before they change, so they are always current.
+// are compared too, beyond what earlier comparisons found alike. An entry
+// keeps the keys that comparing it reads most; the run leaves the order
+// before they change, so they are always current.
 #pragma once
 
 #include <algorithm>
