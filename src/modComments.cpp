@@ -112,6 +112,9 @@ void Remove(StrippedText<Index>& t, Index opener) {
     if (run.members.front() == opener) {
       runs.UnindexRun(number);
       run.members.pop_front();
+      runs.MembersChanged(
+          number, run.members.size() + 1,
+          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
       if (run.members.empty()) {
         runs.FreeRun(number);
       } else {

@@ -139,7 +139,9 @@ void CheckInvariants(const StrippedText<Index>& t) {
       RequireInvariant(runs.orderedEnds.Find(run.back) == alike,
                        "the ordered runs with a last key are miscounted");
       const auto& entry = *run.place;
-      RequireInvariant(entry.run == number && entry.size == run.members.size(),
+      RequireInvariant(entry.run == number &&
+                           entry.size == run.members.size() &&
+                           entry.membersStamp == run.membersStamp,
                        "an ordered run changed its members");
       for (std::size_t depth = 0; depth < entry.size; ++depth) {
         RequireInvariant(SameKey(runs.runOrder.key_comp().KeyAt(entry, depth),
@@ -154,4 +156,6 @@ void CheckInvariants(const StrippedText<Index>& t) {
         after == runs.runOrder.end() || !runs.runOrder.key_comp()(*after, *at),
         "the shared runs are out of order");
   }
+  RequireInvariant(runs.runOrder.key_comp().KnownAlikeHolds(runs.runOrder),
+                   "ordered runs are taken to agree where their texts do not");
 }

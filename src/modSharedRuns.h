@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -46,6 +47,7 @@ struct SharedRun {
   Index waitingPrevious = 0;  // the other runs waiting with that key
   Index waitingNext = 0;
   typename RunSet<Index, Runs>::iterator place;  // when ordered
+  std::uint64_t membersStamp = 0;  // given anew as its members change
 };
 
 template <typename Index, typename Runs>
@@ -54,12 +56,16 @@ struct SharedRuns {
   using Run = SharedRun<Index, Runs>;
   using Listed = typename Run::Listed;
   using Order = RunOrder<Index, Runs>;
+  using MembersChange = typename Order::MembersChange;
 
   const Runs* reader;           // of the members' keys and texts
   std::vector<Run> all;         // by number
   std::vector<Index> freeRuns;  // numbers of runs without members
+  // What the order knows of the runs' stretches, by their members' stamps.
+  typename Order::StretchTable knownStretches;
   // The listed runs with members, in the order that finds those with a copy.
-  RunSet<Index, Runs> runOrder{Order{reader}};
+  RunSet<Index, Runs> runOrder{Order{reader, &knownStretches}};
+  std::uint64_t stampsGiven = 0;  // each stamp is the count so far
   // The first waiting run with each key of its last member.
   KeyTable<Index> waitingRuns;
   // How many ordered runs have each key of their last member.
@@ -86,9 +92,22 @@ struct SharedRuns {
   void FreeRun(Index number) {
     UnindexRun(number);
     Run& run = all[number];
+    const std::size_t size = run.members.size();
     run.members.clear();
+    MembersChanged(number, size, MembersChange::kOther);
     run.change = {};
     freeRuns.push_back(number);
+  }
+
+  // Gives a run whose members changed, sizeBefore many before, a new stamp,
+  // and lets what the order knows of its stretches follow them.
+  void MembersChanged(Index number, std::size_t sizeBefore,
+                      MembersChange change) {
+    Run& run = all[number];
+    const std::uint64_t before = run.membersStamp;
+    run.membersStamp = ++stampsGiven;
+    Order::MembersChanged(knownStretches, before, sizeBefore, run.membersStamp,
+                          run.members.size(), change);
   }
 
   // A run's place in the order depends on its members and its change, so
@@ -136,15 +155,9 @@ struct SharedRuns {
       const Index count = orderedEnds.Find(back);
       Index added = 0;
       for (; number != kNone; number = all[number].waitingNext, ++added) {
-        const std::deque<Index>& members = all[number].members;
-        const std::size_t size = members.size();
-        typename Order::Entry entry{
-            number, size, {}, reader->KeyOf(members.front())};
-        for (std::size_t depth = 0;
-             depth < std::min(size, std::size(entry.last)); ++depth) {
-          entry.last[depth] = reader->RunKeyAt(number, depth);
-        }
-        all[number].place = runOrder.insert(entry);
+        all[number].place = runOrder.insert(runOrder.key_comp().EntryOf(
+            number, all[number].members.size(), ++stampsGiven,
+            all[number].membersStamp));
         all[number].listed = Listed::kOrdered;
       }
       orderedEnds.Set(back, count == kNone ? added : count + added);

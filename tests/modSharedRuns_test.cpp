@@ -107,7 +107,7 @@ TEST_F(SharedRunsTest, ARunWaitsIsOrderedAndIsUnlistedAgain) {
   // The entry holds the keys as they were put in the order.
   EXPECT_EQ(runs[run].place->run, run);
   EXPECT_EQ(runs[run].place->size, 2u);
-  EXPECT_TRUE(SameKey(runs[run].place->first, made.KeyOf(6)));
+  EXPECT_TRUE(SameKey(runs[run].place->first[0], made.KeyOf(6)));
   EXPECT_TRUE(runs.OrderRunsEnding(z));  // nothing waits; one is ordered
 
   runs.UnindexRun(run);
