@@ -65,15 +65,3 @@ TextChange Compose(const TextHashing& h, const TextChange& first,
           first.lengthShift + second.lengthShift,
           Multiply(h, first.unscale, second.unscale)};
 }
-
-TextKey Apply(const TextHashing& h, const TextChange& change,
-              const TextKey& key) {
-  return {Add(h, Multiply(h, key.hash, change.scale), change.shift),
-          static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
-                                   change.lengthShift)};
-}
-
-std::uint64_t Unapply(const TextHashing& h, const TextChange& change,
-                      std::uint64_t hash) {
-  return Multiply(h, Subtract(h, hash, change.shift), change.unscale);
-}

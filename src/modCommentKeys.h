@@ -107,10 +107,17 @@ TextChange Compose(const TextHashing& h, const TextChange& first,
                    const TextChange& second);
 
 // The key after change, of a text with key before it; the text ends with
-// what change loses.
-TextKey Apply(const TextHashing& h, const TextChange& change,
-              const TextKey& key);
+// what change loses. Inline, as the order of the shared runs reads every
+// member's key through it.
+inline TextKey Apply(const TextHashing& h, const TextChange& change,
+                     const TextKey& key) {
+  return {Add(h, Multiply(h, key.hash, change.scale), change.shift),
+          static_cast<std::size_t>(static_cast<std::int64_t>(key.length) +
+                                   change.lengthShift)};
+}
 
 // The hash that change turns into hash.
-std::uint64_t Unapply(const TextHashing& h, const TextChange& change,
-                      std::uint64_t hash);
+inline std::uint64_t Unapply(const TextHashing& h, const TextChange& change,
+                             std::uint64_t hash) {
+  return Multiply(h, Subtract(h, hash, change.shift), change.unscale);
+}

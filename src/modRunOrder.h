@@ -95,10 +95,11 @@ struct RunOrder {
     TextKey first[kKeptFirstKeys];  // the first one first
     std::uint64_t stamp;            // not 0, and given to no other entry
     std::uint64_t membersStamp;     // of its members (below)
-    // The reference and the depths through which the texts agree with it;
-    // 0 for none, which makes the entry its own reference.
-    mutable std::uint64_t reference = 0;
-    mutable std::size_t agreed = 0;
+    // The reference and the depths through which the texts agree with it:
+    // its own stamp and size until it finds another, so that comparing
+    // reads them without a test.
+    mutable std::uint64_t reference;
+    mutable std::size_t agreed;
   };
   // The first length openers of a comment, in text order, and what
   // comparing them with runs found, as for an entry (but never their own
@@ -149,12 +150,8 @@ struct RunOrder {
   bool operator()(const Openers& openers, const Entry& run) const;
 
   // An entry's reference and the depths through which it agrees with it.
-  static std::uint64_t ReferenceOf(const Entry& run) {
-    return run.reference != 0 ? run.reference : run.stamp;
-  }
-  static std::size_t AgreedOf(const Entry& run) {
-    return run.reference != 0 ? run.agreed : run.size;
-  }
+  static std::uint64_t ReferenceOf(const Entry& run) { return run.reference; }
+  static std::size_t AgreedOf(const Entry& run) { return run.agreed; }
   // The depths through which the texts of a and b are known to agree.
   static std::size_t KnownAlike(const Entry& a, const Entry& b) {
     if (ReferenceOf(a) != ReferenceOf(b)) return 0;
@@ -206,7 +203,7 @@ template <typename Index, typename Runs>
 typename RunOrder<Index, Runs>::Entry RunOrder<Index, Runs>::EntryOf(
     Index run, std::size_t size, std::uint64_t stamp,
     std::uint64_t membersStamp) const {
-  Entry entry{run, size, {}, {}, stamp, membersStamp};
+  Entry entry{run, size, {}, {}, stamp, membersStamp, stamp, size};
   for (std::size_t depth = 0; depth < std::min(size, kKeptKeys); ++depth) {
     entry.last[depth] = runs->RunKeyAt(run, depth);
   }
@@ -220,7 +217,7 @@ template <typename Index, typename Runs>
 void RunOrder<Index, Runs>::Learn(const Entry& a, const Entry& b,
                                   std::size_t depth) {
   const std::size_t through = std::min(depth, AgreedOf(a));
-  const std::size_t own = b.reference != 0 ? b.agreed : 0;
+  const std::size_t own = b.reference != b.stamp ? b.agreed : 0;
   if (through > own) {
     b.reference = ReferenceOf(a);
     b.agreed = through;
@@ -317,20 +314,24 @@ void RunOrder<Index, Runs>::LearnStretches(const Entry& a, const Entry& b,
   // Each learns, if that reaches further than what it holds (its own
   // members counting as nothing), what the other holds, so that runs alike
   // come to name one reference, or else the other's members themselves.
-  const auto learn = [&](const Entry& learner, const Entry& teacher) {
-    const KnownStretches own = StretchesOf(learner);
+  // The table is read once for each, unless they share their members'
+  // stamp, so that what a learns is what b reads of itself too.
+  const auto learn = [&](const Entry& learner, const KnownStretches& own,
+                         const Entry& teacher, const KnownStretches& held) {
     const std::size_t ownAgreed =
         own.reference == learner.membersStamp && own.shift == 0 ? 0
                                                                 : own.agreed;
-    const KnownStretches held = StretchesOf(teacher);
     KnownStretches best{held.reference, held.shift,
                         std::min(depth - 1, held.agreed)};
     const std::size_t direct = std::min(depth - 1, teacher.size - 1);
     if (best.agreed < direct) best = {teacher.membersStamp, 0, direct};
-    if (best.agreed > ownAgreed) (*stretches)[learner.membersStamp] = best;
+    if (best.agreed <= ownAgreed) return own;
+    (*stretches)[learner.membersStamp] = best;
+    return best;
   };
-  learn(a, b);
-  learn(b, a);
+  const KnownStretches ofB = StretchesOf(b);
+  const KnownStretches ofA = learn(a, StretchesOf(a), b, ofB);
+  learn(b, a.membersStamp == b.membersStamp ? StretchesOf(b) : ofB, a, ofA);
 }
 
 template <typename Index, typename Runs>
@@ -348,7 +349,8 @@ bool RunOrder<Index, Runs>::operator()(const Entry& a, const Entry& b) const {
   if (compared && difference.textsAgree) {
     LearnStretches(a, b, difference.depth);
   }
-  if (difference.textsAgree && ReferenceOf(a) != ReferenceOf(b)) {
+  if (difference.textsAgree && difference.depth != 0 &&
+      ReferenceOf(a) != ReferenceOf(b)) {
     // The older reference first, mostly the one of the runs already ordered.
     const bool aOlder = ReferenceOf(a) < ReferenceOf(b);
     Learn(aOlder ? a : b, aOlder ? b : a, difference.depth);
