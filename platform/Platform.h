@@ -70,27 +70,35 @@ bool StandardOutputWritten();
 bool ReadWholeFile(const std::string& path, std::string& content,
                    std::string& reason);
 
-// Replaces the file at path by the parts, written one after the other, all
-// or nothing: they go to a new file in the same folder first, which then
-// takes the place of path. The new file keeps the permissions of the one it
-// replaces, or where there is none gives no one more access than the file at
-// stylesheetPath does. On failure no new file is left behind, whatever was
-// at path is untouched, and reason says why.
-bool ReplaceWholeFile(const std::string& path,
-                      std::initializer_list<std::string_view> parts,
-                      const std::string& stylesheetPath, std::string& reason);
-
 // Writes one piece of a file's content after the pieces before it.
 using PieceWriter = std::function<void(std::string_view piece)>;
 
-// ReplaceWholeFile for content that is made while it is written: produce
-// is called once the new file is open and hands it the content, piece by
-// piece, through the writer it is given, so that the content need never be
-// held whole and the system can store it while the rest is made. A write
-// that fails ends produce by an exception the call catches itself; then,
-// or if produce throws (its exception goes on), no new file is left behind
-// and whatever was at path is untouched.
+// Replaces the file at path by the content that produce makes, all or
+// nothing: it goes to a new file in the same folder first, which then takes
+// the place of path. The new file keeps the permissions of the one it
+// replaces, or where there is none gives no one more access than the file at
+// stylesheetPath does. produce is called once the new file is open and hands
+// it the content, piece by piece, through the writer it is given, so that the
+// content need never be held whole and the system can store it while the
+// rest is made. A write that fails ends produce by an exception the call
+// catches itself; then, or if produce throws (its exception goes on), or on
+// any other failure, no new file is left behind, whatever was at path is
+// untouched, and reason says why.
 bool ReplaceWholeFileAsMade(
     const std::string& path,
     const std::function<void(const PieceWriter&)>& produce,
     const std::string& stylesheetPath, std::string& reason);
+
+// ReplaceWholeFileAsMade for content already made: the parts, written one
+// after the other.
+inline bool ReplaceWholeFile(const std::string& path,
+                             std::initializer_list<std::string_view> parts,
+                             const std::string& stylesheetPath,
+                             std::string& reason) {
+  return ReplaceWholeFileAsMade(
+      path,
+      [parts](const PieceWriter& write) {
+        for (std::string_view part : parts) write(part);
+      },
+      stylesheetPath, reason);
+}

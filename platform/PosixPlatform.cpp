@@ -466,14 +466,3 @@ bool ReplaceWholeFileAsMade(
   SyncFolder(path);
   return true;
 }
-
-bool ReplaceWholeFile(const std::string& path,
-                      std::initializer_list<std::string_view> parts,
-                      const std::string& stylesheetPath, std::string& reason) {
-  return ReplaceWholeFileAsMade(
-      path,
-      [parts](const PieceWriter& write) {
-        for (std::string_view part : parts) write(part);
-      },
-      stylesheetPath, reason);
-}
