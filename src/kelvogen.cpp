@@ -18,6 +18,9 @@ constexpr std::string_view kFolderSeparators = "/";
 
 }  // namespace
 
+// The whole document is made by the converter's one-string path, which
+// reserves the document's bound once; gathering the pieces into a string
+// would copy it at every growth.
 std::string ConvertStylesheet(std::string_view stylesheet) {
   std::string document =
       ::ConvertStylesheet(DecodeNarrowText(std::string(stylesheet)));
@@ -25,8 +28,16 @@ std::string ConvertStylesheet(std::string_view stylesheet) {
   return document;
 }
 
+void ConvertStylesheetInPieces(std::string stylesheet,
+                               const DocumentSink& sink) {
+  ::ConvertStylesheetInPieces(DecodeNarrowText(std::move(stylesheet)), sink);
+  sink("\r\n");
+}
+
 std::string OutputPath(std::string_view inputPath) {
   return ::OutputPath(inputPath, kFolderSeparators);
 }
+
+std::string_view Version() { return KELVOGEN_VERSION_STRING; }
 
 }  // namespace kelvogen
