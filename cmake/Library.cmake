@@ -29,14 +29,11 @@ set(kelvogen_public_headers include/kelvogen/kelvogen.h
     ${kelvogen_generated_include}/kelvogen/kelvogen_version.h)
 
 # What a C program must add to take the static library: the C++ runtime
-# and its libraries, without those the C compiler adds anyway.
+# the C++ compiler links (libstdc++ or libc++, and the maths library),
+# without what the C compiler links anyway.
 set(kelvogen_cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
 list(REMOVE_DUPLICATES kelvogen_cxx_runtime)
-if(CMAKE_C_COMPILER_LOADED)
-  list(REMOVE_ITEM kelvogen_cxx_runtime ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
-else()
-  list(REMOVE_ITEM kelvogen_cxx_runtime c gcc gcc_s gcc_eh)
-endif()
+list(FILTER kelvogen_cxx_runtime INCLUDE REGEX "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|supc\\+\\+|m)$")
 
 add_library(kelvogen_static STATIC ${kelvogen_public_sources}
             $<TARGET_OBJECTS:kelvogen_converter>)
