@@ -16,6 +16,11 @@ constexpr std::string_view kFolderSeparators = "\\/";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
+// A quarter of the program's pieces: the calls to a caller's sink still cost
+// nothing measurable at this size, and the piece being made is held beside
+// whatever the caller holds.
+constexpr std::size_t kLibraryPieceSize = std::size_t{1} << 20;
+
 }  // namespace
 
 // The whole document is made by the converter's one-string path, which
@@ -30,7 +35,8 @@ std::string ConvertStylesheet(std::string_view stylesheet) {
 
 void ConvertStylesheetInPieces(std::string stylesheet,
                                const DocumentSink& sink) {
-  ::ConvertStylesheetInPieces(DecodeNarrowText(std::move(stylesheet)), sink);
+  ::ConvertStylesheetInPieces(DecodeNarrowText(std::move(stylesheet)), sink,
+                              kLibraryPieceSize);
   sink("\r\n");
 }
 

@@ -26,7 +26,7 @@ using DocumentSink = std::function<void(std::string_view piece)>;
 KELVOGEN_API std::string ConvertStylesheet(std::string_view stylesheet);
 
 // Hands the document ConvertStylesheet returns to sink in order, a piece at
-// a time (a few megabytes at most, unless one line is longer), so that it
+// a time (about a megabyte, more only where one line is longer), so that it
 // need never be held whole. The stylesheet's own buffer becomes the
 // converter's working text: move it in to hold no copy of it. Throws what
 // ConvertStylesheet throws, and what sink throws.

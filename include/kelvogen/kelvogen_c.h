@@ -33,8 +33,8 @@ enum {
 typedef int (*kelvogen_sink)(void* context, const char* piece, size_t size);
 
 /* Converts the size bytes at data (which may be null when size is 0) and
- * hands the document to sink in order, a piece at a time (a few megabytes at
- * most, unless one line is longer), so that it need never be held whole:
+ * hands the document to sink in order, a piece at a time (about a megabyte,
+ * more only where one line is longer), so that it need never be held whole:
  * exactly the bytes the kelvogen program saves, the final line break
  * included. context is passed to sink as it is. Bytes that are not strict
  * UTF-8 are read as Windows-1252. Returns KELVOGEN_OK, a failure code, or
