@@ -1,81 +1,16 @@
-// kelvogen for node and the browser: the converter built as WebAssembly,
-// called through its C interface.
-import { callWithBytes } from './call_with_bytes.js';
+// kelvogen for node as an ES module: the converter built as WebAssembly,
+// called through its C interface, ready once the import is done.
+import { readFileSync } from 'node:fs';
+import { makeCalls, makeConverter } from './converter.js';
 import createKelvogen from './kelvogen_wasm.mjs';
 
-const wasmUrl = new URL('./kelvogen_wasm.wasm', import.meta.url);
-const wasmBytes =
-  typeof process === 'object' && process.versions && process.versions.node
-    ? (await import('node:fs')).readFileSync(wasmUrl)
-    : new Uint8Array(await (await fetch(wasmUrl)).arrayBuffer());
-const compiled = await WebAssembly.compile(wasmBytes);
+const compiled = await WebAssembly.compile(
+  readFileSync(new URL('./kelvogen_wasm.wasm', import.meta.url)));
+const converter = makeConverter(createKelvogen, compiled);
 
-// The instance is made synchronously from the compiled module, so that a
-// fresh one can replace an instance whose memory ran out. Null when there is
-// no room for its memory, as under a limit on the address space: the next
-// call tries again.
-function instantiate() {
-  let made = null;
-  const instance = {
-    // What the runtime would print about an abort becomes the thrown error.
-    print() {},
-    printErr() {},
-    instantiateWasm(imports, receive) {
-      made = new WebAssembly.Instance(compiled, imports);
-      receive(made, compiled);
-      return made.exports;
-    },
-  };
-  createKelvogen(instance);
-  return made ? instance : null;
-}
+export const { convert, convertText, outputPath } = makeCalls(() => converter);
 
-const converter = {
-  instance: instantiate(),
-  instantiate,
-  tooLarge(what) {
-    return new RangeError(`kelvogen: ${what} does not fit in memory`);
-  },
-  failed(status) {
-    return new Error(`kelvogen: failed with code ${status}`);
-  },
-};
-
-function checkBytes(bytes, name) {
-  if (!(bytes instanceof Uint8Array)) {
-    throw new TypeError(`kelvogen: ${name} must be a Uint8Array`);
-  }
-}
-
-/**
- * Returns the kelvo document for the bytes of a stylesheet: exactly the
- * bytes the kelvogen program saves, the final line break included. Bytes
- * that are not strict UTF-8 are read as Windows-1252.
- */
-export function convert(bytes) {
-  checkBytes(bytes, 'the stylesheet');
-  return callWithBytes(converter, '_kelvogen_convert', bytes, 'the document');
-}
-
-/** Returns the document for a stylesheet's text, as text. */
-export function convertText(text) {
-  if (typeof text !== 'string') {
-    throw new TypeError('kelvogen: the stylesheet must be a string');
-  }
-  return new TextDecoder().decode(convert(new TextEncoder().encode(text)));
-}
-
-/**
- * Returns the path the kelvogen program saves the document for the
- * stylesheet at inputPath to: the folder part as given, the file name
- * lower-cased with each ".css" in any case made ".xml", or with ".xml"
- * added when it has none.
- */
-export function outputPath(inputPath) {
-  if (typeof inputPath !== 'string') {
-    throw new TypeError('kelvogen: the path must be a string');
-  }
-  const bytes = new TextEncoder().encode(inputPath);
-  return new TextDecoder().decode(
-    callWithBytes(converter, '_kelvogen_output_path', bytes, 'the path'));
+/** Resolves at once: in node the converter is ready when imported. */
+export function init() {
+  return Promise.resolve();
 }

@@ -16,8 +16,16 @@ constexpr std::string_view kFolderSeparators = "\\/";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
+// A quarter of the program's pieces: the calls to a caller's sink still cost
+// nothing measurable at this size, and the piece being made is held beside
+// whatever the caller holds.
+constexpr std::size_t kLibraryPieceSize = std::size_t{1} << 20;
+
 }  // namespace
 
+// The whole document is made by the converter's one-string path, which
+// reserves the document's bound once; gathering the pieces into a string
+// would copy it at every growth.
 std::string ConvertStylesheet(std::string_view stylesheet) {
   std::string document =
       ::ConvertStylesheet(DecodeNarrowText(std::string(stylesheet)));
@@ -25,8 +33,17 @@ std::string ConvertStylesheet(std::string_view stylesheet) {
   return document;
 }
 
+void ConvertStylesheetInPieces(std::string stylesheet,
+                               const DocumentSink& sink) {
+  ::ConvertStylesheetInPieces(DecodeNarrowText(std::move(stylesheet)), sink,
+                              kLibraryPieceSize);
+  sink("\r\n");
+}
+
 std::string OutputPath(std::string_view inputPath) {
   return ::OutputPath(inputPath, kFolderSeparators);
 }
+
+std::string_view Version() { return KELVOGEN_VERSION_STRING; }
 
 }  // namespace kelvogen

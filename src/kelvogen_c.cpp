@@ -12,46 +12,149 @@
 
 namespace {
 
-// Hands text to C in a buffer of malloc, ended by a '\0'.
-int HandOver(const std::string& text, char** buffer, std::size_t* size) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy == nullptr) return KELVOGEN_OUT_OF_MEMORY;
-  std::memcpy(copy, text.data(), text.size());
-  copy[text.size()] = '\0';
-  *buffer = copy;
-  *size = text.size();
-  return KELVOGEN_OK;
+// Carries a sink's value out of the conversion it stops.
+struct SinkStopped {
+  int status;
+};
+
+// Runs work, turning what it throws into a code.
+template <typename Work>
+int Guarded(Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return KELVOGEN_OUT_OF_MEMORY;
+  } catch (const std::length_error&) {
+    return KELVOGEN_OUT_OF_MEMORY;
+  } catch (const SinkStopped& stopped) {
+    return stopped.status;
+  }
 }
 
-template <typename Procedure>
-int Call(const char* data, std::size_t size, char** result,
-         std::size_t* resultSize, Procedure procedure) {
+// Feeds the conversion of the size bytes at data to take.
+int ConvertInto(const char* data, std::size_t size,
+                const kelvogen::DocumentSink& take) {
+  if (data == nullptr && size != 0) return KELVOGEN_INVALID_ARGUMENT;
+  return Guarded([&] {
+    kelvogen::ConvertStylesheetInPieces(std::string(data, size), take);
+    return KELVOGEN_OK;
+  });
+}
+
+// Past a piece, the buffer grows to at least this: allocators map a block
+// this large by pages (glibc does from 32 MiB), so that realloc moves its
+// pages instead of copying them and room not yet written is never resident.
+constexpr std::size_t kMappedRoom = std::size_t{64} << 20;
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+// A buffer of malloc that grows as the pieces come, so that each byte of
+// the document is written once. Once it cannot grow it drops what comes, so
+// that the conversion ends without an exception thrown across the pieces
+// (the WebAssembly build cannot catch one).
+struct GrowingBuffer {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t room = 0;
+  bool full = false;
+
+  GrowingBuffer() = default;
+  GrowingBuffer(const GrowingBuffer&) = delete;
+  GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+  ~GrowingBuffer() { std::free(bytes); }
+
+  // Appends piece and keeps room for a '\0' after it.
+  void Append(std::string_view piece) {
+    if (full) return;
+    if (piece.size() >= room - size) {
+      std::size_t wanted = room + room / 2;
+      if (wanted < size + piece.size() + 1) wanted = size + piece.size() + 1;
+      if (size >= kMappedFrom && wanted < kMappedRoom) wanted = kMappedRoom;
+      char* grown = static_cast<char*>(std::realloc(bytes, wanted));
+      if (grown == nullptr) {
+        full = true;
+        return;
+      }
+      bytes = grown;
+      room = wanted;
+    }
+    if (piece.empty()) return;  // its data may be null
+    std::memcpy(bytes + size, piece.data(), piece.size());
+    size += piece.size();
+  }
+
+  // Hands the bytes, ended by a '\0', to the caller.
+  int HandOver(char** buffer, std::size_t* bufferSize) {
+    Append({});
+    if (full) return KELVOGEN_OUT_OF_MEMORY;
+    bytes[size] = '\0';
+    // What the growth left unused goes back; failing to is no failure.
+    if (char* fitted = static_cast<char*>(std::realloc(bytes, size + 1))) {
+      bytes = fitted;
+    }
+    *buffer = bytes;
+    *bufferSize = size;
+    bytes = nullptr;
+    return KELVOGEN_OK;
+  }
+};
+
+int CheckResult(char** result, std::size_t* resultSize) {
   if (result == nullptr || resultSize == nullptr) {
     return KELVOGEN_INVALID_ARGUMENT;
   }
   *result = nullptr;
   *resultSize = 0;
-  if (data == nullptr && size != 0) return KELVOGEN_INVALID_ARGUMENT;
-  try {
-    return HandOver(procedure(std::string_view(data, size)), result,
-                    resultSize);
-  } catch (const std::bad_alloc&) {
-    return KELVOGEN_OUT_OF_MEMORY;
-  } catch (const std::length_error&) {
-    return KELVOGEN_OUT_OF_MEMORY;
-  }
+  return KELVOGEN_OK;
 }
 
 }  // namespace
 
+extern "C" int kelvogen_convert_to_sink(const char* data, size_t size,
+                                        kelvogen_sink sink, void* context) {
+  if (sink == nullptr) return KELVOGEN_INVALID_ARGUMENT;
+  return ConvertInto(data, size, [sink, context](std::string_view piece) {
+    const int status = sink(context, piece.data(), piece.size());
+    if (status != 0) throw SinkStopped{status};
+  });
+}
+
 extern "C" int kelvogen_convert(const char* data, size_t size, char** document,
                                 size_t* documentSize) {
-  return Call(data, size, document, documentSize, kelvogen::ConvertStylesheet);
+  if (const int status = CheckResult(document, documentSize)) return status;
+  GrowingBuffer buffer;
+  const int status = ConvertInto(
+      data, size, [&buffer](std::string_view piece) { buffer.Append(piece); });
+  if (status != KELVOGEN_OK) return status;
+  return buffer.HandOver(document, documentSize);
 }
 
 extern "C" int kelvogen_output_path(const char* inputPath, size_t inputSize,
                                     char** path, size_t* pathSize) {
-  return Call(inputPath, inputSize, path, pathSize, kelvogen::OutputPath);
+  if (const int status = CheckResult(path, pathSize)) return status;
+  if (inputPath == nullptr && inputSize != 0) return KELVOGEN_INVALID_ARGUMENT;
+  return Guarded([&] {
+    GrowingBuffer buffer;
+    buffer.Append(kelvogen::OutputPath(std::string_view(inputPath, inputSize)));
+    return buffer.HandOver(path, pathSize);
+  });
 }
 
 extern "C" void kelvogen_free(char* buffer) { std::free(buffer); }
+
+extern "C" const char* kelvogen_version(void) {
+  return KELVOGEN_VERSION_STRING;
+}
+
+extern "C" const char* kelvogen_strerror(int status) {
+  switch (status) {
+    case KELVOGEN_OK:
+      return "no error";
+    case KELVOGEN_OUT_OF_MEMORY:
+      return "the document does not fit in memory";
+    case KELVOGEN_INVALID_ARGUMENT:
+      return "a pointer that must not be null is null";
+    default:
+      return "not a status of kelvogen: a sink's own value that stopped the "
+             "conversion";
+  }
+}

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "kelvogen/kelvogen_c.h"
@@ -101,6 +103,122 @@ TEST(Library, NamesTheDocumentAsTheProgramDoes) {
               KELVOGEN_OK);
     EXPECT_EQ(std::string_view(path, size), output);
     kelvogen_free(path);
+  }
+}
+
+// A stylesheet whose document is several of the converter's pieces long.
+std::string LongStylesheet() {
+  std::string css;
+  for (int rule = 0; css.size() < (std::size_t{3} << 20); ++rule) {
+    css += ".r" + std::to_string(rule) + ", p > a { color: red; margin: 0 }\n";
+  }
+  return css;
+}
+
+// Collects the pieces a C sink is given; stops with stopWith at piece
+// stopAt.
+struct Collected {
+  std::vector<std::string> pieces;
+  std::size_t stopAt = SIZE_MAX;
+  int stopWith = 0;
+};
+
+int Collect(void* context, const char* piece, size_t size) {
+  auto& collected = *static_cast<Collected*>(context);
+  if (collected.pieces.size() == collected.stopAt) return collected.stopWith;
+  collected.pieces.emplace_back(piece, size);
+  return 0;
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  return whole;
+}
+
+TEST(LibrarySink, PiecesJoinedAreTheDocument) {
+  const std::string css = LongStylesheet();
+  const std::string expected = kelvogen::ConvertStylesheet(css);
+  const std::string stylesheets[] = {css, "", "caf\xE9 { a: b }", "/* open"};
+  for (const std::string& stylesheet : stylesheets) {
+    SCOPED_TRACE(stylesheet.substr(0, 20));
+    const std::string whole = kelvogen::ConvertStylesheet(stylesheet);
+    std::vector<std::string> cxxPieces;
+    kelvogen::ConvertStylesheetInPieces(
+        stylesheet,
+        [&](std::string_view piece) { cxxPieces.emplace_back(piece); });
+    EXPECT_EQ(Joined(cxxPieces), whole);
+    Collected collected;
+    ASSERT_EQ(kelvogen_convert_to_sink(stylesheet.data(), stylesheet.size(),
+                                       Collect, &collected),
+              KELVOGEN_OK);
+    EXPECT_EQ(Joined(collected.pieces), whole);
+    EXPECT_EQ(CDocument(stylesheet), whole);
+  }
+  // The long one really comes in pieces, none of them empty.
+  Collected collected;
+  kelvogen_convert_to_sink(css.data(), css.size(), Collect, &collected);
+  EXPECT_GT(collected.pieces.size(), 2u);
+  for (const std::string& piece : collected.pieces) EXPECT_FALSE(piece.empty());
+  EXPECT_EQ(Joined(collected.pieces), expected);
+}
+
+// A sink that stops ends the call at once with its own error; what the
+// conversion held is freed (the sanitizers' leak check sees to that).
+TEST(LibrarySink, SinkThatStopsEndsTheCallWithItsError) {
+  const std::string css = LongStylesheet();
+  for (const std::size_t stopAt : {std::size_t{0}, std::size_t{1}}) {
+    Collected collected;
+    collected.stopAt = stopAt;
+    collected.stopWith = -7;
+    EXPECT_EQ(
+        kelvogen_convert_to_sink(css.data(), css.size(), Collect, &collected),
+        -7);
+    EXPECT_EQ(collected.pieces.size(), stopAt);
+
+    std::size_t calls = 0;
+    EXPECT_THROW(kelvogen::ConvertStylesheetInPieces(
+                     css,
+                     [&](std::string_view /*piece*/) {
+                       if (calls++ == stopAt) throw std::runtime_error("full");
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, stopAt + 1);
+  }
+}
+
+TEST(LibrarySink, RejectsANullSinkOrStylesheet) {
+  Collected collected;
+  EXPECT_EQ(kelvogen_convert_to_sink("a", 1, nullptr, nullptr),
+            KELVOGEN_INVALID_ARGUMENT);
+  EXPECT_EQ(kelvogen_convert_to_sink(nullptr, 1, Collect, &collected),
+            KELVOGEN_INVALID_ARGUMENT);
+  EXPECT_TRUE(collected.pieces.empty());
+}
+
+TEST(Library, VersionOfTheLibraryIsThatOfTheHeaders) {
+  const std::string parts = std::to_string(KELVOGEN_VERSION_MAJOR) + "." +
+                            std::to_string(KELVOGEN_VERSION_MINOR) + "." +
+                            std::to_string(KELVOGEN_VERSION_PATCH);
+  EXPECT_EQ(parts, KELVOGEN_VERSION_STRING);
+  EXPECT_EQ(std::string(kelvogen_version()), KELVOGEN_VERSION_STRING);
+  EXPECT_EQ(kelvogen::Version(), KELVOGEN_VERSION_STRING);
+}
+
+TEST(LibraryC, EachStatusHasItsOwnWords) {
+  const std::pair<int, std::string_view> cases[] = {
+      {KELVOGEN_OK, "no error"},
+      {KELVOGEN_OUT_OF_MEMORY, "the document does not fit in memory"},
+      {KELVOGEN_INVALID_ARGUMENT, "a pointer that must not be null is null"},
+      {-7,
+       "not a status of kelvogen: a sink's own value that stopped the "
+       "conversion"},
+      {3,
+       "not a status of kelvogen: a sink's own value that stopped the "
+       "conversion"},
+  };
+  for (const auto& [status, words] : cases) {
+    EXPECT_EQ(kelvogen_strerror(status), words) << status;
   }
 }
 

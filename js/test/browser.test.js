@@ -1,7 +1,9 @@
 // The package in a browser: headless Chromium loads it over http, as a page
 // would, converts the worked example in the page and sends the document
 // back. The package is the one `npm pack` made (KELVOGEN_TARBALL) where
-// there is one, else the staged folder.
+// there is one, else the staged folder. It is loaded as its browser module,
+// and as an app that esbuild (npm ci --prefix js/test/bundle) bundled from it
+// into one classic script with the .wasm as an asset.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -9,29 +11,55 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { skip, packageFolder, fixtures } from './support.js';
 
 const browser = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((candidate) =>
   fs.existsSync(candidate));
+const bundler = path.join(path.dirname(fileURLToPath(import.meta.url)),
+  'bundle', 'node_modules', '.bin', 'esbuild');
 
-const page = `<!DOCTYPE html>
+// Converts the worked example with the calls given and sends the document
+// back, or the error.
+const convertAndSend = `
+  const response = await fetch('./worked_example.css');
+  const document = convert(new Uint8Array(await response.arrayBuffer()));
+  await fetch('./document', { method: 'POST', body: document });`;
+const sendError = "await fetch('./error', { method: 'POST', body: String(error) });";
+
+const modulePage = `<!DOCTYPE html>
 <title>kelvogen</title>
 <script type="module">
   try {
-    const { convert } = await import('./index.js');
-    const response = await fetch('./worked_example.css');
-    const document = convert(new Uint8Array(await response.arrayBuffer()));
-    await fetch('./document', { method: 'POST', body: document });
+    const { convert, init } = await import('./browser.js');
+    await init();
+    ${convertAndSend}
   } catch (error) {
-    await fetch('./error', { method: 'POST', body: String(error) });
+    ${sendError}
   }
 </script>`;
+
+// The app esbuild bundles: the package by its name, as an app imports it,
+// and the .wasm by its path in the package, which esbuild's file loader
+// makes an asset of and gives the URL of.
+const app = `import { convert, init } from 'kelvogen';
+import wasm from 'kelvogen/kelvogen_wasm.wasm';
+(async () => {
+  try {
+    await init(new URL(wasm, location.href));
+    ${convertAndSend}
+  } catch (error) {
+    ${sendError}
+  }
+})();
+`;
+const bundlePage = '<!DOCTYPE html>\n<title>kelvogen</title>\n<script src="app.js"></script>';
 
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 
 // Serves the page, the package in folder and the stylesheet on 127.0.0.1
 // only, and hands what the page sends back to received.
-function serve(folder, received) {
+function serve(folder, page, received) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://localhost').pathname);
     if (request.method === 'POST') {
@@ -56,18 +84,22 @@ function serve(folder, received) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-test('a page converts the worked example byte-exactly', {
-  skip: skip || (!browser && 'Chromium is not installed'), timeout: 240_000,
-}, async () => {
+// The package, as the tarball holds it, in a new folder; removed with it.
+function unpackedPackage(folder) {
+  if (process.env.KELVOGEN_TARBALL && fs.existsSync(process.env.KELVOGEN_TARBALL)) {
+    execFileSync('tar', ['-xzf', process.env.KELVOGEN_TARBALL, '-C', folder]);
+    return path.join(folder, 'package');
+  }
+  return packageFolder;
+}
+
+// Serves page and the files of folder to Chromium and checks that the page
+// sends back the worked example's document.
+async function checkPage(folder, page) {
   let receive;
   const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
-  let served = packageFolder;
-  if (process.env.KELVOGEN_TARBALL && fs.existsSync(process.env.KELVOGEN_TARBALL)) {
-    execFileSync('tar', ['-xzf', process.env.KELVOGEN_TARBALL, '-C', profile]);
-    served = path.join(profile, 'package');
-  }
-  const server = await serve(served, receive);
+  const server = await serve(folder, page, receive);
   const args = ['--headless', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/page.html`];
@@ -87,5 +119,42 @@ test('a page converts the worked example byte-exactly', {
     await ended;
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+const noBrowser = !browser && 'Chromium is not installed';
+
+test('a page converts the worked example byte-exactly', {
+  skip: skip || noBrowser, timeout: 240_000,
+}, async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-package-'));
+  try {
+    await checkPage(unpackedPackage(folder), modulePage);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('an app esbuild bundled into one classic script converts in the page', {
+  skip: skip || noBrowser
+    || (!fs.existsSync(bundler) && 'esbuild is not installed: npm ci --prefix js/test/bundle'),
+  timeout: 240_000,
+}, async () => {
+  const project = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-app-'));
+  try {
+    const modules = path.join(project, 'node_modules');
+    fs.mkdirSync(modules);
+    fs.symlinkSync(unpackedPackage(project), path.join(modules, 'kelvogen'));
+    fs.writeFileSync(path.join(project, 'app.js'), app);
+    const out = path.join(project, 'out');
+    // For the browser: a build that reaches for node's modules fails here.
+    execFileSync(bundler, ['app.js', '--bundle', '--format=iife', '--platform=browser',
+      '--loader:.wasm=file', '--log-level=error', `--outdir=${out}`],
+    { cwd: project, stdio: 'pipe' });
+    const assets = fs.readdirSync(out);
+    assert.ok(assets.some((name) => name.endsWith('.wasm')), assets.join(', '));
+    await checkPage(out, bundlePage);
+  } finally {
+    fs.rmSync(project, { recursive: true, force: true });
   }
 });

@@ -7,9 +7,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { skip, loadPackage, nativeProgram, casesProgram, fixtures } from './support.js';
+import { pathToFileURL } from 'node:url';
+import {
+  skip, loadPackage, requirePackage, packageFolder, nativeProgram, casesProgram, fixtures,
+} from './support.js';
 
 const kelvogen = skip ? null : await loadPackage();
+// The same calls as require() gives them, from the package's CommonJS entry.
+const required = skip ? null : requirePackage();
 
 // The document the native program saves for css.
 function nativeDocument(css) {
@@ -44,8 +49,19 @@ test('fixtures and charset cases give the native program\'s bytes', { skip }, ()
     stylesheets.push(fs.readFileSync(path.join(realworld, name)));
   }
   for (const css of stylesheets) {
-    const wasm = Buffer.from(kelvogen.convert(new Uint8Array(css)));
-    assert.deepEqual(wasm, nativeDocument(css), css.toString('latin1').slice(0, 40));
+    const native = nativeDocument(css);
+    for (const [entry, calls] of [['import', kelvogen], ['require', required]]) {
+      const wasm = Buffer.from(calls.convert(new Uint8Array(css)));
+      assert.deepEqual(wasm, native, `${entry}: ${css.toString('latin1').slice(0, 40)}`);
+    }
+  }
+});
+
+test('both entries are ready when loaded, and init() says so at once', { skip }, async () => {
+  for (const calls of [kelvogen, required]) {
+    await calls.init();
+    assert.equal(calls.outputPath('Site.CSS'), 'site.xml');
+    assert.match(calls.convertText('h1 { a: b }'), /<property name="a">b<\/property>/);
   }
 });
 
@@ -103,4 +119,14 @@ test('a document beyond memory is a RangeError, and the next one converts', { sk
   commas.set([0x7b, 0x7d], commas.length - 2); // "{}"
   assert.throws(() => kelvogen.convert(commas), RangeError);
   assert.match(kelvogen.convertText('h1 { a: b }'), /<property name="a">b<\/property>/);
+});
+
+test('the browser entry converts only once init() has resolved, and init() can be retried', { skip }, async () => {
+  const browser = await import(pathToFileURL(path.join(packageFolder, 'browser.js')).href);
+  assert.throws(() => browser.convertText('h1 {}'), /await init\(\) first/);
+  await assert.rejects(browser.init(new Uint8Array([0, 1, 2, 3])), WebAssembly.CompileError);
+  assert.throws(() => browser.convertText('h1 {}'), /await init\(\) first/);
+  const wasm = fs.readFileSync(path.join(packageFolder, 'kelvogen_wasm.wasm'));
+  await browser.init(wasm);
+  assert.equal(browser.convertText('h1 { a: b }'), kelvogen.convertText('h1 { a: b }'));
 });

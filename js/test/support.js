@@ -1,5 +1,6 @@
 // Where the tests find the staged package, the native program and the
 // fixtures; CTest sets these. Without a package the tests skip, saying why.
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -13,4 +14,9 @@ export const skip = packageFolder && nativeProgram && fixtures
 
 export async function loadPackage() {
   return import(pathToFileURL(path.join(packageFolder, 'index.js')).href);
+}
+
+// The package's entry for require(), as a CommonJS caller gets it.
+export function requirePackage() {
+  return createRequire(import.meta.url)(path.join(packageFolder, 'index.cjs'));
 }

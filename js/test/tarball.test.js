@@ -1,6 +1,6 @@
 // What `npm pack` makes, installed into a new project as a user would: a
-// script that imports it and `npx kelvogen` each convert the worked example
-// byte-exactly.
+// script that imports it, one that requires it and `npx kelvogen` each
+// convert the worked example byte-exactly.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,8 +27,16 @@ test('the packed package converts the worked example', { skip, timeout: 240_000 
       "import { convert } from 'kelvogen';",
       "writeFileSync('from-script.xml', convert(readFileSync('Site.css')));",
     ].join('\n'));
-    execFileSync('node', ['convert.js'], npm);
-    assert.deepEqual(fs.readFileSync(path.join(project, 'from-script.xml')), expected);
+    fs.writeFileSync(path.join(project, 'convert.cjs'), [
+      "const { readFileSync, writeFileSync } = require('node:fs');",
+      "const { convert } = require('kelvogen');",
+      "writeFileSync('from-require.xml', convert(readFileSync('Site.css')));",
+    ].join('\n'));
+    for (const [script, document] of [['convert.js', 'from-script.xml'],
+      ['convert.cjs', 'from-require.xml']]) {
+      execFileSync('node', [script], npm);
+      assert.deepEqual(fs.readFileSync(path.join(project, document)), expected, script);
+    }
 
     const saved = execFileSync('npx', ['--offline', 'kelvogen', 'Site.css'], npm);
     assert.equal(saved.toString(), 'kelvogen: Saved to "site.xml"\n');

@@ -2,9 +2,14 @@
 # subdirectory) in WORK and checks that each of its programs converts the
 # stylesheet CSS into exactly the document XML. For the package ways, the
 # kelvogen build in BUILD is installed into WORK/prefix first, as a user
-# would install it. CFLAGS go to both compilers and the linker (the
-# sanitizers of the build under test).
+# would install it. CFLAGS go to both compilers, LINK_FLAGS to the linker
+# (the sanitizers of the build under test). PROJECT is the consumer project's
+# folder, this one unless given. A program whose name says static must not
+# need the shared library.
 cmake_minimum_required(VERSION 3.25)
+if(NOT PROJECT)
+  set(PROJECT ${CMAKE_CURRENT_LIST_DIR})
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
@@ -13,15 +18,17 @@ function(run)
     list(JOIN ARGN " " command)
     message(FATAL_ERROR "${command}\nfailed (${status}):\n${out}")
   endif()
+  set(out "${out}" PARENT_SCOPE)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-set(arguments -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/build
+set(arguments -S ${PROJECT} -B ${WORK}/build
     -DKELVOGEN_USE=${USE} -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    --no-warn-unused-cli
     "-DCMAKE_C_FLAGS=${CFLAGS}" "-DCMAKE_CXX_FLAGS=${CFLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${CFLAGS}" -DCMAKE_INSTALL_PREFIX=${WORK}/installed)
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" -DCMAKE_INSTALL_PREFIX=${WORK}/installed)
 if(USE STREQUAL "subdirectory")
   list(APPEND arguments -DKELVOGEN_SOURCE_DIR=${SOURCE})
 else()
@@ -43,6 +50,13 @@ foreach(program IN LISTS programs)
   get_filename_component(name ${program} NAME)
   run(${program} ${CSS} ${WORK}/${name}.xml)
   run(${CMAKE_COMMAND} -E compare_files ${WORK}/${name}.xml ${XML})
+  if(name MATCHES "static")
+    find_program(readelf readelf REQUIRED)
+    run(${readelf} -d ${program})
+    if(out MATCHES "libkelvogen\\.so")
+      message(FATAL_ERROR "${name} needs the shared library:\n${out}")
+    endif()
+  endif()
   message(STATUS "${name}: the document is byte-exact")
 endforeach()
 
