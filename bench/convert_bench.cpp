@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Charset.h"
 #include "PathologicalFamilies.h"
-#include "modCharset.h"
 #include "modComments.h"
 #include "modMain.h"
 #include "modMarking.h"

@@ -6,12 +6,13 @@ if(EMSCRIPTEN)
   return()  # js/ builds the WebAssembly module from the same sources
 endif()
 
-set(kelvogen_public_sources src/kelvogen.cpp src/kelvogen_c.cpp)
+set(kelvogen_public_sources src/api/kelvogen.cpp src/api/kelvogen_c.cpp)
 set(kelvogen_public_headers include/kelvogen/kelvogen.h
     include/kelvogen/kelvogen_c.h)
 
 add_library(kelvogen_static STATIC ${kelvogen_public_sources}
-            $<TARGET_OBJECTS:kelvogen_converter>)
+            $<TARGET_OBJECTS:kelvogen_converter>
+            $<TARGET_OBJECTS:kelvogen_charset>)
 add_library(kelvogen::kelvogen_static ALIAS kelvogen_static)
 set_target_properties(kelvogen_static PROPERTIES OUTPUT_NAME kelvogen
                       EXPORT_NAME kelvogen_static)
@@ -27,7 +28,7 @@ endif()
 # Only the public names are exported; the converter inside stays hidden.
 add_library(kelvogen_shared SHARED ${kelvogen_public_sources})
 add_library(kelvogen::kelvogen ALIAS kelvogen_shared)
-target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter)
+target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter kelvogen_charset)
 target_compile_definitions(kelvogen_shared PUBLIC KELVOGEN_SHARED)
 set_target_properties(kelvogen_shared PROPERTIES OUTPUT_NAME kelvogen
   EXPORT_NAME kelvogen VERSION ${PROJECT_VERSION}
@@ -44,7 +45,9 @@ foreach(target IN LISTS kelvogen_public_targets)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_include_directories(${target} PRIVATE src)
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:kelvogen_converter,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:kelvogen_charset,INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_definitions(${target} PRIVATE KELVOGEN_BUILDING)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modCharset.h"
+#include "Charset.h"
 
 // POSIX leaves declaring it to the program.
 extern char** environ;  // NOLINT(readability-redundant-declaration)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "modCharset.h"
+#include "Charset.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "modCharset.h"
+#include "Charset.h"
 #include "modMain.h"
 #include "modMisc.h"
 

@@ -3,7 +3,7 @@
 // line break.
 #include "kelvogen/kelvogen.h"
 
-#include "modCharset.h"
+#include "Charset.h"
 #include "modMain.h"
 
 namespace kelvogen {

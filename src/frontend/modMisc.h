@@ -1,9 +1,12 @@
 // File access for the driver, and the replace that repeats until the text
-// stops changing.
+// stops changing (modMiscText.h: the converter holds that one, so that it
+// needs nothing that touches the system).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "modMiscText.h"
 
 // The texts of the three outcomes of a stylesheet, for the path named.
 std::string OpenWarningText(std::string_view path);
@@ -32,9 +35,3 @@ void WriteDocumentFile(const std::string& path, std::string text,
 
 // Shows the "Save" warning for the document at path, with reason.
 void ShowSaveWarning(const std::string& path, std::string_view reason);
-
-// Returns text after ReplaceAll(find, replacement, BinaryCompare) has been
-// repeated until a pass changes nothing; at least one pass is made. The
-// caller passes a replacement that cannot form a new find.
-std::string ReplaceUntilStable(std::string text, std::string_view find,
-                               std::string_view replacement);

@@ -4,8 +4,8 @@
 
 #include <new>
 
+#include "Charset.h"
 #include "Platform.h"
-#include "modCharset.h"
 #include "modMain.h"
 #include "modText.h"
 

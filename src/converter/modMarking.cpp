@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "modComments.h"
-#include "modMain.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,6 +1,7 @@
 // The text procedure of modMisc. It lives apart from the file procedures so
 // that the converter, which needs it, holds nothing that touches the system.
-#include "modMisc.h"
+#include "modMiscText.h"
+
 #include "modText.h"
 
 std::string ReplaceUntilStable(std::string text, std::string_view find,

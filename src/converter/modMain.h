@@ -16,9 +16,6 @@ struct StyleRule {
   std::string_view DeclarationText;
 };
 
-// Stands for either brace once MarkBraces has run.
-inline constexpr char RuleMarker = '|';
-
 // Returns the whole document for a stylesheet text, ending in "</kelvo>";
 // the writer adds the final line break. text is UTF-8. scan only chooses how
 // bytes are looked at; the document is the same.

@@ -15,7 +15,7 @@
 
 #include "modComments.h"
 #include "modMarking.h"
-#include "modMisc.h"
+#include "modMiscText.h"
 #include "modText.h"
 
 namespace {

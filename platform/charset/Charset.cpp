@@ -1,7 +1,7 @@
 // Narrow text decoding. Windows-1252 is the character set the stylesheets
 // of kelvogen's original platform were written in; a file that is not UTF-8
 // is taken to be one of those.
-#include "modCharset.h"
+#include "Charset.h"
 
 #include <array>
 #include <cstdint>

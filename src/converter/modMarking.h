@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 
+// Stands for either brace once MarkBraces has run.
+inline constexpr char RuleMarker = '|';
+
 // How the byte-finding loops of the converter look at the text: sixteen
 // bytes at a time where the processor has SSE2, or one at a time. Both give
 // the same results; tests run both.
