@@ -15,6 +15,8 @@
 #include "modMarking.h"
 #include "modText.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 constexpr std::size_t kSize = 4 << 20;

@@ -14,6 +14,9 @@
 
 #include "Charset.h"
 
+using kelvogen::impl::DecodeNarrowText;
+using kelvogen::impl::IsStrictUtf8;
+
 // POSIX leaves declaring it to the program.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 

@@ -6,6 +6,8 @@
 
 #include "Charset.h"
 
+using kelvogen::impl::AppendUtf8;
+
 namespace {
 
 bool IsHighSurrogate(std::uint32_t unit) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kelvogen::impl {
+
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F; 0xA0 to 0xFF map to themselves.
@@ -96,3 +98,5 @@ std::string DecodeNarrowText(std::string bytes) {
   }
   return text;
 }
+
+}  // namespace kelvogen::impl

@@ -20,13 +20,13 @@ constexpr std::string_view kFolderSeparators = "/";
 
 std::string ConvertStylesheet(std::string_view stylesheet) {
   std::string document =
-      ::ConvertStylesheet(DecodeNarrowText(std::string(stylesheet)));
+      impl::ConvertStylesheet(impl::DecodeNarrowText(std::string(stylesheet)));
   document += "\r\n";
   return document;
 }
 
 std::string OutputPath(std::string_view inputPath) {
-  return ::OutputPath(inputPath, kFolderSeparators);
+  return impl::OutputPath(inputPath, kFolderSeparators);
 }
 
 }  // namespace kelvogen

@@ -18,6 +18,8 @@
 #include "modMiscText.h"
 #include "modText.h"
 
+namespace kelvogen::impl {
+
 namespace {
 
 constexpr std::string_view kDocumentHeader =
@@ -559,3 +561,5 @@ std::string OutputPath(std::string_view inputPath,
   return std::string(folder) +
          LowerCase(ReplaceAll(name, ".css", ".xml", CompareMode::TextCompare));
 }
+
+}  // namespace kelvogen::impl

@@ -9,6 +9,8 @@
 
 #include "modMarking.h"
 
+namespace kelvogen::impl {
+
 // One rule of the stylesheet: the untrimmed text before its "{" (back to the
 // end of the previous rule) and the untrimmed text between its braces.
 struct StyleRule {
@@ -65,3 +67,5 @@ std::string DeclarationsToXml(std::string_view declarationText);
 // when it has none.
 std::string OutputPath(std::string_view inputPath,
                        std::string_view folderSeparators);
+
+}  // namespace kelvogen::impl

@@ -22,6 +22,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace kelvogen::impl {
+
 namespace {
 
 enum ByteClass : std::uint8_t {
@@ -458,3 +460,5 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   }
   return {std::move(text), counts};
 }
+
+}  // namespace kelvogen::impl

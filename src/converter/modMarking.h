@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace kelvogen::impl {
+
 // Stands for either brace once MarkBraces has run.
 inline constexpr char RuleMarker = '|';
 
@@ -35,3 +37,5 @@ struct MarkedStylesheet {
 // document. The line counts are exact; TextBytes exceeds the bytes of the
 // escaped texts by at most six per byte of the text.
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan);
+
+}  // namespace kelvogen::impl

@@ -4,9 +4,13 @@
 
 #include "modText.h"
 
+namespace kelvogen::impl {
+
 std::string ReplaceUntilStable(std::string text, std::string_view find,
                                std::string_view replacement) {
   while (ReplaceAllInPlace(text, find, replacement)) {
   }
   return text;
 }
+
+}  // namespace kelvogen::impl

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvogen::impl {
+
 enum class CompareMode {
   BinaryCompare,  // characters match only when their codes are equal
   TextCompare,    // A to Z match a to z; everything else matches only itself
@@ -64,3 +66,5 @@ std::string_view MidText(std::string_view text, std::size_t start,
 
 // Returns text with A to Z replaced by a to z; every other byte stays.
 std::string LowerCase(std::string_view text);
+
+}  // namespace kelvogen::impl

@@ -9,6 +9,8 @@
 #include "modMain.h"
 #include "modText.h"
 
+namespace kelvogen::impl {
+
 std::string OpenWarningText(std::string_view path) {
   return "An error occurred while trying to open file " + std::string(path);
 }
@@ -69,3 +71,5 @@ void WriteDocumentFile(const std::string& path, std::string text,
   }
   if (!ok) ShowSaveWarning(path, reason);
 }
+
+}  // namespace kelvogen::impl

@@ -8,6 +8,8 @@
 
 #include "modMiscText.h"
 
+namespace kelvogen::impl {
+
 // The texts of the three outcomes of a stylesheet, for the path named.
 std::string OpenWarningText(std::string_view path);
 std::string SaveWarningText(std::string_view path);
@@ -35,3 +37,5 @@ void WriteDocumentFile(const std::string& path, std::string text,
 
 // Shows the "Save" warning for the document at path, with reason.
 void ShowSaveWarning(const std::string& path, std::string_view reason);
+
+}  // namespace kelvogen::impl

@@ -10,6 +10,8 @@
 #include "modMain.h"
 #include "modMisc.h"
 
+namespace kelvogen::impl {
+
 namespace {
 
 constexpr std::string_view kNoDialogSwitch = "--no-dialog";
@@ -130,3 +132,5 @@ int ConvertStylesheets(const std::vector<std::string>& stylesheets) {
       [](const Message& m) { return m.icon == MessageIcon::Warning; });
   return allSaved ? 0 : 1;
 }
+
+}  // namespace kelvogen::impl
