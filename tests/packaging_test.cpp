@@ -230,6 +230,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/applications/mimeapps.list",
     "share/applications/mimeinfo.cache",
     "share/bash-completion/completions/kelvogen",
+    "share/doc/kelvogen/LICENSE",
     "share/fish/vendor_completions.d/kelvogen.fish",
     "share/icons/hicolor/128x128/apps/kelvogen.png",
     "share/icons/hicolor/16x16/apps/kelvogen.png",
