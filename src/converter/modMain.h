@@ -43,6 +43,10 @@ void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
 // take; ConvertStylesheet reserves that and a little more.
 std::size_t DocumentSizeBound(const DocumentCounts& counts);
 
+// The normalisation and the marking one step at a time. ConvertStylesheet
+// runs them as the one pass of MarkStylesheet; the tests and the fuzzer hold
+// that pass to these.
+
 // Returns text without comments and "\r\n" line breaks, and without a ";"
 // directly before a "}".
 std::string NormalizeStylesheet(std::string_view text);

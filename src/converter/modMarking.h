@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kelvogen::impl {
 
@@ -30,6 +31,11 @@ struct MarkedStylesheet {
   std::string Text;
   DocumentCounts Counts;
 };
+
+// Whether removing each comment from its "/*" to the first "*/" after it,
+// left to right, gives the text that the removal loop gives: so it is when no
+// "/*" starts inside a comment or right after one ("*/*").
+bool CommentsGoInOnePass(std::string_view text);
 
 // Returns MarkBraces(NormalizeStylesheet(text), RuleMarker), made within
 // text's own buffer in one pass where one left-to-right pass removes the

@@ -55,6 +55,19 @@ inline std::string_view TrimSpaces(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+// Whether text holds nothing but blanks: spaces, tabs, CR, LF and form
+// feeds. Inline, and a plain loop: the library's search costs a call per
+// character, and the converter asks this of every declaration.
+inline bool IsBlank(std::string_view text) {
+  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Returns the 1-based position of the first find at or after start (1-based),
 // or 0 when there is none or find is empty.
 std::size_t FindText(std::size_t start, std::string_view text,

@@ -1,5 +1,8 @@
-// File procedures of the driver. They report every failure through ok and
-// tell the user themselves, so the driver only decides whether to go on.
+// File procedures of the driver. ReadTextFile and WriteDocumentFile report
+// every failure through ok and tell the user themselves, so the driver only
+// decides whether to go on; ReadStylesheet and SaveDocument, the steps they
+// are made of, give the reason to a caller that tells it later, as a run of
+// several stylesheets does.
 #include "modMisc.h"
 
 #include <new>
@@ -23,19 +26,44 @@ std::string SavedText(std::string_view path) {
   return "Saved to \"" + std::string(path) + "\"";
 }
 
-std::string ReadTextFile(const std::string& path, bool& ok) {
-  std::string bytes;
-  std::string reason;
+bool ReadStylesheet(const std::string& path, std::string& text,
+                    std::string& reason) {
   try {
-    ok = ReadWholeFile(path, bytes, reason);
-    if (ok) return DecodeNarrowText(std::move(bytes));
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, reason)) return false;
+    text = DecodeNarrowText(std::move(bytes));
+    return true;
   } catch (const std::bad_alloc&) {
-    ok = false;
-    std::string().swap(bytes);
+    // The stylesheet's bytes are freed by now, so the warning has room.
     reason = kNotEnoughMemory;
+    return false;
   }
-  ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
-  return {};
+}
+
+bool SaveDocument(const std::string& path, std::string text,
+                  const std::string& stylesheetPath, std::string& reason) {
+  try {
+    return ReplaceWholeFileAsMade(
+        path,
+        [&text](const PieceWriter& write) {
+          ConvertStylesheetInPieces(std::move(text), write);
+          write("\r\n");
+        },
+        stylesheetPath, reason);
+  } catch (const std::bad_alloc&) {
+    reason = kNotEnoughMemory;
+    return false;
+  }
+}
+
+std::string ReadTextFile(const std::string& path, bool& ok) {
+  std::string text;
+  std::string reason;
+  ok = ReadStylesheet(path, text, reason);
+  if (!ok) {
+    ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
+  }
+  return text;
 }
 
 void ShowSaveWarning(const std::string& path, std::string_view reason) {
@@ -57,18 +85,7 @@ void WriteTextFile(const std::string& path, std::string_view text,
 void WriteDocumentFile(const std::string& path, std::string text,
                        const std::string& stylesheetPath, bool& ok) {
   std::string reason;
-  try {
-    ok = ReplaceWholeFileAsMade(
-        path,
-        [&text](const PieceWriter& write) {
-          ConvertStylesheetInPieces(std::move(text), write);
-          write("\r\n");
-        },
-        stylesheetPath, reason);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-    reason = kNotEnoughMemory;
-  }
+  ok = SaveDocument(path, std::move(text), stylesheetPath, reason);
   if (!ok) ShowSaveWarning(path, reason);
 }
 

@@ -15,6 +15,18 @@ std::string OpenWarningText(std::string_view path);
 std::string SaveWarningText(std::string_view path);
 std::string SavedText(std::string_view path);
 
+// Reads the whole stylesheet at path into text as UTF-8. On failure, running
+// out of memory included, returns false and sets reason; shows nothing.
+bool ReadStylesheet(const std::string& path, std::string& text,
+                    std::string& reason);
+
+// Converts the stylesheet text and replaces the file at path by its
+// document and a final "\r\n", all or nothing, writing the document as it
+// is built. On failure, running out of memory included, returns false and
+// sets reason; shows nothing, and nothing at path is changed.
+bool SaveDocument(const std::string& path, std::string text,
+                  const std::string& stylesheetPath, std::string& reason);
+
 // Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure,
 // running out of memory included, shows the "Open" warning with path as
 // given and returns "".
