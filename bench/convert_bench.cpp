@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Charset.h"
 #include "PathologicalFamilies.h"
-#include "modCharset.h"
 #include "modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
 #include "modText.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -1,9 +1,11 @@
-# Fails when the converter library CONVERTER refers to a symbol that the
-# platform library PLATFORM defines, or to a system call that reads, writes
-# or starts anything: the converter works on texts in memory only.
-# Usage: cmake -DNM=nm -DCONVERTER=lib.a -DPLATFORM=lib.a -P CheckLayers.cmake
+# Fails when the library LIBRARY refers to a symbol that one of the libraries
+# in APART defines: the layers meet only through the program, which links
+# them all. With PURE set it also fails on a system call that reads, writes
+# or starts anything: such a library works on texts in memory only.
+# Usage: cmake -DNM=nm -DLIBRARY=lib.a "-DAPART=a.a;b.a" [-DPURE=ON]
+#        -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(variable NM CONVERTER PLATFORM)
+foreach(variable NM LIBRARY APART)
   if(NOT ${variable})
     message(FATAL_ERROR "CheckLayers.cmake needs -D${variable}=...")
   endif()
@@ -27,21 +29,36 @@ function(symbols output)
   set(${output} "${names}" PARENT_SCOPE)
 endfunction()
 
-symbols(needed -u ${CONVERTER})
-symbols(platform -g --defined-only ${PLATFORM})
-set(systemCalls open openat open64 read write close rename renameat unlink
-    fsync fopen fopen64 fread fwrite fclose puts printf fprintf posix_spawn
-    posix_spawnp fork execvp waitpid mkstemp mkstemp64 getenv system)
+symbols(needed -u ${LIBRARY})
+set(forbidden "")
+foreach(other IN LISTS APART)
+  # Only strong definitions: a weak one is a template or an inline function
+  # that both sides may instantiate from the standard library.
+  execute_process(COMMAND ${NM} -g --defined-only ${other}
+                  OUTPUT_VARIABLE listing)
+  string(REGEX MATCHALL "[0-9a-fA-F]* [TDBR] [^\n ]+" strong "${listing}")
+  foreach(entry IN LISTS strong)
+    string(REGEX REPLACE "^.* " "" name "${entry}")
+    list(APPEND forbidden "${name}")
+  endforeach()
+endforeach()
+if(PURE)
+  list(APPEND forbidden open openat open64 read write close rename renameat
+       unlink fsync fopen fopen64 fread fwrite fclose puts printf fprintf
+       posix_spawn posix_spawnp fork execvp waitpid mkstemp mkstemp64 getenv
+       system)
+endif()
 
 set(wrong "")
 foreach(name IN LISTS needed)
-  if(name IN_LIST platform OR name IN_LIST systemCalls)
+  if(name IN_LIST forbidden)
     list(APPEND wrong "${name}")
   endif()
 endforeach()
+get_filename_component(shown_library "${LIBRARY}" NAME)
 if(wrong)
   list(JOIN wrong "\n  " shown)
-  message(FATAL_ERROR "The converter library refers to the platform:\n  ${shown}")
+  message(FATAL_ERROR "${shown_library} refers to a layer apart from it:\n  ${shown}")
 endif()
 list(LENGTH needed count)
-message(STATUS "The converter library refers to ${count} symbols, none of the platform")
+message(STATUS "${shown_library} refers to ${count} symbols, none of a layer apart from it")

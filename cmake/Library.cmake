@@ -22,7 +22,7 @@ if(EMSCRIPTEN)
   return()
 endif()
 
-set(kelvogen_public_sources src/kelvogen.cpp src/kelvogen_c.cpp)
+set(kelvogen_public_sources src/api/kelvogen.cpp src/api/kelvogen_c.cpp)
 set(kelvogen_public_headers include/kelvogen/kelvogen.h
     include/kelvogen/kelvogen_c.h
     ${kelvogen_generated_include}/kelvogen/kelvogen_export.h
@@ -36,7 +36,8 @@ list(REMOVE_DUPLICATES kelvogen_cxx_runtime)
 list(FILTER kelvogen_cxx_runtime INCLUDE REGEX "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|supc\\+\\+|m)$")
 
 add_library(kelvogen_static STATIC ${kelvogen_public_sources}
-            $<TARGET_OBJECTS:kelvogen_converter>)
+            $<TARGET_OBJECTS:kelvogen_converter>
+            $<TARGET_OBJECTS:kelvogen_charset>)
 add_library(kelvogen::kelvogen_static ALIAS kelvogen_static)
 set_target_properties(kelvogen_static PROPERTIES OUTPUT_NAME kelvogen
                       EXPORT_NAME kelvogen_static)
@@ -59,7 +60,7 @@ endif()
 # Only the public names are exported; the converter inside stays hidden.
 add_library(kelvogen_shared SHARED ${kelvogen_public_sources})
 add_library(kelvogen::kelvogen ALIAS kelvogen_shared)
-target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter)
+target_link_libraries(kelvogen_shared PRIVATE kelvogen_converter kelvogen_charset)
 kelvogen_export_header(kelvogen_shared)
 set_target_properties(kelvogen_shared PROPERTIES OUTPUT_NAME kelvogen
   EXPORT_NAME kelvogen VERSION ${PROJECT_VERSION}
@@ -77,7 +78,9 @@ foreach(target IN LISTS kelvogen_public_targets)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${kelvogen_generated_include}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_include_directories(${target} PRIVATE src)
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:kelvogen_converter,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:kelvogen_charset,INTERFACE_INCLUDE_DIRECTORIES>)
   # std::string_view in the C++ header; the C header needs only C89.
   target_compile_features(${target} PUBLIC cxx_std_17)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON

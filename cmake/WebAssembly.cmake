@@ -114,8 +114,8 @@ set_tests_properties(${kelvogen_page_test} PROPERTIES RESOURCE_LOCK browser)
 #   limit apply, since the command then runs node again without the address
 #   space it reserves around a WebAssembly memory; like every row under a
 #   limit they skip where the tests are built with AddressSanitizer.
-# - DocumentBiggerThanMemory: its 64 MiB limit, too, is below what node
-#   needs to start.
+# - DocumentBiggerThanMemory and DecodingOutOfMemoryAmongSeveral: their 64
+#   and 100 MiB limits, too, are below what node needs to start.
 # - ShowsANameThatIsNotUtf8AsWindows1252: node reads its arguments as UTF-8,
 #   so a file name that is not UTF-8 reaches the command changed, and no
 #   file of that name can be opened.
@@ -127,6 +127,7 @@ file(GENERATE OUTPUT ${kelvogen_node_command}
 set(kelvogen_node_not_applicable
   Program/Fault.EndsSoundly/ConversionOutOfMemory
   Program/Fault.EndsSoundly/DocumentBiggerThanMemory
+  Program/Fault.EndsSoundly/DecodingOutOfMemoryAmongSeveral
   DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252)
 list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests

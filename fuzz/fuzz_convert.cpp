@@ -13,6 +13,8 @@
 #include "modMain.h"
 #include "modMarking.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 void ExpectSame(const char* step, const std::string& got,

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "modCharset.h"
+#include "Charset.h"
+
+using kelvogen::impl::DecodeNarrowText;
+using kelvogen::impl::IsStrictUtf8;
 
 // POSIX leaves declaring it to the program.
 extern char** environ;  // NOLINT(readability-redundant-declaration)

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "modCharset.h"
+#include "Charset.h"
+
+using kelvogen::impl::AppendUtf8;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "modMisc.h"
 #include "modStylesheets.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };

@@ -233,6 +233,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/applications/mimeapps.list",
     "share/applications/mimeinfo.cache",
     "share/bash-completion/completions/kelvogen",
+    "share/doc/kelvogen/LICENSE",
     "share/fish/vendor_completions.d/kelvogen.fish",
     "share/icons/hicolor/128x128/apps/kelvogen.png",
     "share/icons/hicolor/16x16/apps/kelvogen.png",
@@ -346,13 +347,14 @@ std::vector<std::string> ListAfter(const std::string& readme,
   return listed;
 }
 
-TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
+TEST(Packaging, BuildingPageListsExactlyTheInstalledFiles) {
   TemporaryFolder prefix;
   const std::vector<std::string> files = InstallInto(prefix.path());
-  const std::string readme = ReadFileBytes(kSource / "README.md");
+  const std::string readme = ReadFileBytes(kSource / "docs/building.md");
   const std::vector<std::string> always =
       ListAfter(readme, "installs exactly these files");
-  ASSERT_FALSE(always.empty()) << "README has no list of installed files";
+  ASSERT_FALSE(always.empty())
+      << "docs/building.md has no list of installed files";
   const std::vector<std::string> converter =
       ListAfter(readme, "the WebAssembly converter installs also");
   EXPECT_EQ(converter, kConverterFiles);

@@ -17,6 +17,8 @@
 #include "TestSupport.h"
 #include "modMain.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -457,6 +459,25 @@ std::vector<FaultRow> FaultRows() {
        [](const fs::path& folder) {
          EXPECT_EQ(ReadFileBytes(folder / "c.xml"), "previous");
        }},
+      {"DecodingOutOfMemoryAmongSeveral",
+       "among several stylesheets, one of 40 MB in Windows-1252 whose UTF-8 "
+       "form does not fit in 100 MB beside it: it gets the \"Open\" "
+       "warning, as a run of it alone does, and the other is saved",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "a.css", kStylesheet);
+         WriteFileBytes(folder / "w.css", std::string(40 * kMegabyte, '\xE9'));
+       },
+       {"a.css", "w.css"},
+       [] {
+         ProcessOptions options;
+         options.addressSpaceLimit = 100 * kMegabyte;
+         return options;
+       }(),
+       1,
+       Saved("a.xml"),
+       OpenWarning("w.css", "not enough memory"),
+       {"a.css", "a.xml", "w.css"},
+       nullptr},
       {"FileSizeLimitWhileConverting",
        "the file-size limit cuts the document short while the rest is still "
        "being converted: the \"Save\" warning says why, the old document "

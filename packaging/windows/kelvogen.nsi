@@ -1,6 +1,6 @@
 ; The Windows installer of kelvogen, built by makensis from the files of a
 ; build. Defines: VERSION, EXE (kelvogen.exe), SHARE (the folder of
-; kelvo.dtd and kelvo_view.xsl), ICON, OUTFILE.
+; kelvo.dtd and kelvo_view.xsl), ICON, LICENSE (the licence's text), OUTFILE.
 ;
 ; It offers kelvogen for stylesheets without taking them over: "Open with"
 ; and a "Convert to kelvo document" verb on .css files, which leave the
@@ -36,6 +36,8 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
   System::Call 'shlwapi::SHDeleteEmptyKeyW(p 0x80000002, w "${KEY}") i'
 !macroend
 
+LicenseData "${LICENSE}"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm

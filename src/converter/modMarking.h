@@ -4,6 +4,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+namespace kelvogen::impl {
+
+// Stands for either brace once MarkBraces has run.
+inline constexpr char RuleMarker = '|';
 
 // How the byte-finding loops of the converter look at the text: sixteen
 // bytes at a time where the processor has SSE2, or one at a time. Both give
@@ -26,9 +32,16 @@ struct MarkedStylesheet {
   DocumentCounts Counts;
 };
 
+// Whether removing each comment from its "/*" to the first "*/" after it,
+// left to right, gives the text that the removal loop gives: so it is when no
+// "/*" starts inside a comment or right after one ("*/*").
+bool CommentsGoInOnePass(std::string_view text);
+
 // Returns MarkBraces(NormalizeStylesheet(text), RuleMarker), made within
 // text's own buffer in one pass where one left-to-right pass removes the
 // comments (else after the general removal), with the counts of its
 // document. The line counts are exact; TextBytes exceeds the bytes of the
 // escaped texts by at most six per byte of the text.
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan);
+
+}  // namespace kelvogen::impl

@@ -17,11 +17,13 @@
 #include <utility>
 
 #include "modComments.h"
-#include "modMain.h"
+#include "modText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace kelvogen::impl {
 
 namespace {
 
@@ -95,17 +97,6 @@ void Count(PieceCounts& piece, ByteClass c) {
   piece.Commas += c == kComma;
   piece.Quotes += c == kQuote;
   piece.Escaped += c == kEscaped;
-}
-
-// A plain loop: the library's search costs a call per character.
-bool IsBlank(std::string_view text) {
-  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A declaration gives a property line unless it is blank.
@@ -371,13 +362,12 @@ std::size_t MoveRun(Marking& m, std::size_t read, std::size_t end,
   return MoveRunScalar(m, read, end);
 }
 
-// Whether removing each comment from its "/*" to the first "*/" after it,
-// left to right, removes them as the removal loop does: so it is when no
-// "/*" starts inside a comment or right after one ("*/*"). Then every opener
-// starts a comment of its own, removing a comment joins no new opener (the
-// character after one is never "*"), and a "*/" that a removal joins comes
-// after every comment before it has closed.
+}  // namespace
+
 bool CommentsGoInOnePass(std::string_view text) {
+  // Then every opener starts a comment of its own, removing a comment joins
+  // no new opener (the character after one is never "*"), and a "*/" that a
+  // removal joins comes after every comment before it has closed.
   for (std::size_t open = text.find("/*"); open != std::string_view::npos;) {
     const std::size_t close = text.find("*/", open + 2);
     if (close == std::string_view::npos) return true;
@@ -387,8 +377,6 @@ bool CommentsGoInOnePass(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   if (!CommentsGoInOnePass(text)) {
@@ -459,3 +447,5 @@ MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   }
   return {std::move(text), counts};
 }
+
+}  // namespace kelvogen::impl

@@ -16,6 +16,8 @@
 #include "modMain.h"
 #include "modMarking.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 TEST(Differential, SmallStylesheetsMatchTheReference) {

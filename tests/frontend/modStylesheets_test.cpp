@@ -6,6 +6,8 @@
 
 #include <set>
 
+using namespace kelvogen::impl;
+
 namespace {
 
 // The files that exist in the cases below; anything else does not.

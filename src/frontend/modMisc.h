@@ -1,14 +1,31 @@
 // File access for the driver, and the replace that repeats until the text
-// stops changing.
+// stops changing (modMiscText.h: the converter holds that one, so that it
+// needs nothing that touches the system).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "modMiscText.h"
+
+namespace kelvogen::impl {
+
 // The texts of the three outcomes of a stylesheet, for the path named.
 std::string OpenWarningText(std::string_view path);
 std::string SaveWarningText(std::string_view path);
 std::string SavedText(std::string_view path);
+
+// Reads the whole stylesheet at path into text as UTF-8. On failure, running
+// out of memory included, returns false and sets reason; shows nothing.
+bool ReadStylesheet(const std::string& path, std::string& text,
+                    std::string& reason);
+
+// Converts the stylesheet text and replaces the file at path by its
+// document and a final "\r\n", all or nothing, writing the document as it
+// is built. On failure, running out of memory included, returns false and
+// sets reason; shows nothing, and nothing at path is changed.
+bool SaveDocument(const std::string& path, std::string text,
+                  const std::string& stylesheetPath, std::string& reason);
 
 // Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure,
 // running out of memory included, shows the "Open" warning with path as
@@ -33,8 +50,4 @@ void WriteDocumentFile(const std::string& path, std::string text,
 // Shows the "Save" warning for the document at path, with reason.
 void ShowSaveWarning(const std::string& path, std::string_view reason);
 
-// Returns text after ReplaceAll(find, replacement, BinaryCompare) has been
-// repeated until a pass changes nothing; at least one pass is made. The
-// caller passes a replacement that cannot form a new find.
-std::string ReplaceUntilStable(std::string text, std::string_view find,
-                               std::string_view replacement);
+}  // namespace kelvogen::impl

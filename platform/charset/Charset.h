@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvogen::impl {
+
 // Returns true when bytes are strict UTF-8: shortest forms only, no
 // surrogates, nothing above U+10FFFF.
 bool IsStrictUtf8(std::string_view bytes);
@@ -18,3 +20,5 @@ std::string DecodeNarrowText(std::string bytes);
 // Appends the UTF-8 form of code, a value up to U+10FFFF. Surrogates are
 // encoded like any other value.
 void AppendUtf8(std::string& out, std::uint32_t code);
+
+}  // namespace kelvogen::impl

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvogen::impl;
+
 namespace {
 
 constexpr auto kBinary = CompareMode::BinaryCompare;

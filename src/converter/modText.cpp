@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+namespace kelvogen::impl {
+
 namespace {
 
 char FoldCase(char c) {
@@ -108,3 +110,5 @@ std::string LowerCase(std::string_view text) {
   std::transform(result.begin(), result.end(), result.begin(), FoldCase);
   return result;
 }
+
+}  // namespace kelvogen::impl

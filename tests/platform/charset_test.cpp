@@ -1,8 +1,10 @@
 // Narrow text decoding: strict UTF-8 passes untouched, everything else is
 // read as Windows-1252.
-#include "modCharset.h"
+#include "Charset.h"
 
 #include <gtest/gtest.h>
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -15,8 +15,10 @@
 
 #include "modComments.h"
 #include "modMarking.h"
-#include "modMisc.h"
+#include "modMiscText.h"
 #include "modText.h"
+
+namespace kelvogen::impl {
 
 namespace {
 
@@ -360,17 +362,6 @@ void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
   });
 }
 
-// A plain loop: the library's search costs a call per character.
-bool IsBlank(std::string_view text) {
-  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
-      return false;
-    }
-  }
-  return true;
-}
-
 void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
                      ByteScan scan) {
   // The pieces of the declaration at ":": the name is the first, the value
@@ -422,24 +413,18 @@ std::size_t DocumentSizeBound(const DocumentCounts& counts) {
 }
 
 std::string StripComments(std::string_view text) {
-  // One left-to-right pass gives the same text as the removal loop as long
-  // as no "/*" starts inside a comment or right after one ("*/*"): then every
-  // opener starts a comment of its own, removing a comment joins no new
-  // opener (the character after one is never "*"), and a "*/" that a removal
-  // joins comes after every comment before it has closed. Otherwise the
-  // removal loop itself runs.
+  if (!CommentsGoInOnePass(text)) {
+    return StripCommentsRepeatedly(std::string(text));
+  }
   std::string result;
   result.reserve(text.size());
   std::size_t done = 0;
-  std::size_t open = text.find("/*");
-  while (open != std::string_view::npos) {
+  for (std::size_t open = text.find("/*"); open != std::string_view::npos;
+       open = text.find("/*", done)) {
     result.append(text.substr(done, open - done));
     const std::size_t close = text.find("*/", open + 2);
     if (close == std::string_view::npos) return result;
-    const std::size_t next = text.find("/*", open + 2);
-    if (next <= close + 1) return StripCommentsRepeatedly(std::string(text));
     done = close + 2;
-    open = next;
   }
   result.append(text.substr(done));
   return result;
@@ -559,3 +544,5 @@ std::string OutputPath(std::string_view inputPath,
   return std::string(folder) +
          LowerCase(ReplaceAll(name, ".css", ".xml", CompareMode::TextCompare));
 }
+
+}  // namespace kelvogen::impl

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvogen::impl {
+
 enum class CompareMode {
   BinaryCompare,  // characters match only when their codes are equal
   TextCompare,    // A to Z match a to z; everything else matches only itself
@@ -53,6 +55,19 @@ inline std::string_view TrimSpaces(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+// Whether text holds nothing but blanks: spaces, tabs, CR, LF and form
+// feeds. Inline, and a plain loop: the library's search costs a call per
+// character, and the converter asks this of every declaration.
+inline bool IsBlank(std::string_view text) {
+  // NOLINTNEXTLINE(readability-use-anyofallof): the loop is the point here
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Returns the 1-based position of the first find at or after start (1-based),
 // or 0 when there is none or find is empty.
 std::size_t FindText(std::size_t start, std::string_view text,
@@ -64,3 +79,5 @@ std::string_view MidText(std::string_view text, std::size_t start,
 
 // Returns text with A to Z replaced by a to z; every other byte stays.
 std::string LowerCase(std::string_view text);
+
+}  // namespace kelvogen::impl

@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "modMain.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,7 +1,10 @@
 // The text procedure of modMisc. It lives apart from the file procedures so
 // that the converter, which needs it, holds nothing that touches the system.
-#include "modMisc.h"
+#include "modMiscText.h"
+
 #include "modText.h"
+
+namespace kelvogen::impl {
 
 std::string ReplaceUntilStable(std::string text, std::string_view find,
                                std::string_view replacement) {
@@ -9,3 +12,5 @@ std::string ReplaceUntilStable(std::string text, std::string_view find,
   }
   return text;
 }
+
+}  // namespace kelvogen::impl

@@ -4,25 +4,25 @@
 #include "modStylesheets.h"
 
 #include <algorithm>
-#include <new>
 
-#include "modCharset.h"
 #include "modMain.h"
 #include "modMisc.h"
+
+namespace kelvogen::impl {
 
 namespace {
 
 constexpr std::string_view kNoDialogSwitch = "--no-dialog";
 constexpr std::string_view kEndOfOptions = "--";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // Removes a leading switch, and the blanks after it, from text.
 bool TakeLeadingSwitch(std::string_view& text, std::string_view name) {
   if (!text.starts_with(name)) return false;
   std::string_view rest = text.substr(name.size());
-  if (!rest.empty() && !IsBlank(rest.front())) return false;
-  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  if (!rest.empty() && !IsSpaceOrTab(rest.front())) return false;
+  while (!rest.empty() && IsSpaceOrTab(rest.front())) rest.remove_prefix(1);
   text = rest;
   return true;
 }
@@ -37,35 +37,17 @@ bool TakeEndOfOptions(std::string_view& text, std::vector<std::string>& words) {
   return true;
 }
 
+// The same steps as a run of one stylesheet, with the message kept for the
+// summary instead of shown.
 Message Outcome(const std::string& stylesheet) {
   const std::string outputPath = OutputPath(stylesheet, FolderSeparators());
+  std::string text;
   std::string reason;
-  bool reading = true;
-  try {
-    std::string bytes;
-    if (!ReadWholeFile(stylesheet, bytes, reason)) {
-      return {OpenWarningText(stylesheet), "Open", MessageIcon::Warning,
-              reason};
-    }
-    reading = false;
-    std::string text = DecodeNarrowText(std::move(bytes));
-    // Written as it is converted, as for one stylesheet.
-    const auto produce = [&text](const PieceWriter& write) {
-      ConvertStylesheetInPieces(std::move(text), write);
-      write("\r\n");
-    };
-    if (!ReplaceWholeFileAsMade(outputPath, produce, stylesheet, reason)) {
-      return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
-              reason};
-    }
-  } catch (const std::bad_alloc&) {
-    // The other stylesheets may still fit.
-    if (reading) {
-      return {OpenWarningText(stylesheet), "Open", MessageIcon::Warning,
-              std::string(kNotEnoughMemory)};
-    }
-    return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
-            std::string(kNotEnoughMemory)};
+  if (!ReadStylesheet(stylesheet, text, reason)) {
+    return {OpenWarningText(stylesheet), "Open", MessageIcon::Warning, reason};
+  }
+  if (!SaveDocument(outputPath, std::move(text), stylesheet, reason)) {
+    return {SaveWarningText(outputPath), "Save", MessageIcon::Warning, reason};
   }
   return {SavedText(outputPath), "kelvogen", MessageIcon::None, {}};
 }
@@ -130,3 +112,5 @@ int ConvertStylesheets(const std::vector<std::string>& stylesheets) {
       [](const Message& m) { return m.icon == MessageIcon::Warning; });
   return allSaved ? 0 : 1;
 }
+
+}  // namespace kelvogen::impl

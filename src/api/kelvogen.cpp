@@ -3,7 +3,7 @@
 // line break.
 #include "kelvogen/kelvogen.h"
 
-#include "modCharset.h"
+#include "Charset.h"
 #include "modMain.h"
 
 namespace kelvogen {
@@ -28,20 +28,20 @@ constexpr std::size_t kLibraryPieceSize = std::size_t{1} << 20;
 // would copy it at every growth.
 std::string ConvertStylesheet(std::string_view stylesheet) {
   std::string document =
-      ::ConvertStylesheet(DecodeNarrowText(std::string(stylesheet)));
+      impl::ConvertStylesheet(impl::DecodeNarrowText(std::string(stylesheet)));
   document += "\r\n";
   return document;
 }
 
 void ConvertStylesheetInPieces(std::string stylesheet,
                                const DocumentSink& sink) {
-  ::ConvertStylesheetInPieces(DecodeNarrowText(std::move(stylesheet)), sink,
-                              kLibraryPieceSize);
+  impl::ConvertStylesheetInPieces(impl::DecodeNarrowText(std::move(stylesheet)),
+                                  sink, kLibraryPieceSize);
   sink("\r\n");
 }
 
 std::string OutputPath(std::string_view inputPath) {
-  return ::OutputPath(inputPath, kFolderSeparators);
+  return impl::OutputPath(inputPath, kFolderSeparators);
 }
 
 std::string_view Version() { return KELVOGEN_VERSION_STRING; }

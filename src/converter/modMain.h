@@ -9,15 +9,14 @@
 
 #include "modMarking.h"
 
+namespace kelvogen::impl {
+
 // One rule of the stylesheet: the untrimmed text before its "{" (back to the
 // end of the previous rule) and the untrimmed text between its braces.
 struct StyleRule {
   std::string_view SelectorText;
   std::string_view DeclarationText;
 };
-
-// Stands for either brace once MarkBraces has run.
-inline constexpr char RuleMarker = '|';
 
 // Returns the whole document for a stylesheet text, ending in "</kelvo>";
 // the writer adds the final line break. text is UTF-8. scan only chooses how
@@ -44,6 +43,10 @@ void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
 // take; ConvertStylesheet reserves that and a little more.
 std::size_t DocumentSizeBound(const DocumentCounts& counts);
 
+// The normalisation and the marking one step at a time. ConvertStylesheet
+// runs them as the one pass of MarkStylesheet; the tests and the fuzzer hold
+// that pass to these.
+
 // Returns text without comments and "\r\n" line breaks, and without a ";"
 // directly before a "}".
 std::string NormalizeStylesheet(std::string_view text);
@@ -68,3 +71,5 @@ std::string DeclarationsToXml(std::string_view declarationText);
 // when it has none.
 std::string OutputPath(std::string_view inputPath,
                        std::string_view folderSeparators);
+
+}  // namespace kelvogen::impl

@@ -1,11 +1,13 @@
 // Narrow text decoding. Windows-1252 is the character set the stylesheets
 // of kelvogen's original platform were written in; a file that is not UTF-8
 // is taken to be one of those.
-#include "modCharset.h"
+#include "Charset.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+namespace kelvogen::impl {
 
 namespace {
 
@@ -96,3 +98,5 @@ std::string DecodeNarrowText(std::string bytes) {
   }
   return text;
 }
+
+}  // namespace kelvogen::impl

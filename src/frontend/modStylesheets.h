@@ -8,6 +8,8 @@
 
 #include "Platform.h"
 
+namespace kelvogen::impl {
+
 // What the command line asks for.
 struct RunRequest {
   // The argument text without a leading "--no-dialog" and "--": the one
@@ -39,3 +41,5 @@ Message OutcomeSummary(const std::vector<Message>& outcomes);
 // Converts each stylesheet, shows every outcome and returns the exit
 // status: 0 when every document was saved, else 1.
 int ConvertStylesheets(const std::vector<std::string>& stylesheets);
+
+}  // namespace kelvogen::impl

@@ -12,6 +12,8 @@
 #include "ConversionCases.h"
 #include "TestSupport.h"
 
+using namespace kelvogen::impl;
+
 namespace {
 
 // The worked example on its way: the text the rules are cut from.
