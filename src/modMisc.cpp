@@ -21,7 +21,8 @@ std::string SavedText(std::string_view path) {
   return "Saved to \"" + std::string(path) + "\"";
 }
 
-std::string ReadTextFile(const std::string& path, bool& ok) {
+std::string ReadTextFile(const std::string& path, bool& ok,
+                         std::string_view note) {
   std::string bytes;
   std::string reason;
   try {
@@ -32,6 +33,7 @@ std::string ReadTextFile(const std::string& path, bool& ok) {
     std::string().swap(bytes);
     reason = kNotEnoughMemory;
   }
+  if (!note.empty()) reason += (reason.empty() ? "" : "; ") + std::string(note);
   ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
   return {};
 }

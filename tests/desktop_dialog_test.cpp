@@ -315,19 +315,51 @@ TEST(DesktopDialog, ConvertsSeveralStylesheetsWithOneDialog) {
        1,
        "",
        "Open: An error occurred while trying to open file A.css gone.css\n"
-       "    (No such file or directory)\n",
+       "    (No such file or directory; these words name no file: "
+       "\"gone.css\")\n",
        with({}),
        {ZenityWarning("An error occurred while trying to open file A.css "
-                      "gone.css\n\nNo such file or directory")}},
+                      "gone.css\n\nNo such file or directory; these words "
+                      "name no file: \"gone.css\"")}},
       {"one folder among them",
        {"A.css", "sub.css"},
        1,
        "",
        "Open: An error occurred while trying to open file A.css sub.css\n"
-       "    (No such file or directory)\n",
+       "    (No such file or directory; these words name no file: "
+       "\"sub.css\")\n",
        with({}),
        {ZenityWarning("An error occurred while trying to open file A.css "
-                      "sub.css\n\nNo such file or directory")}},
+                      "sub.css\n\nNo such file or directory; these words "
+                      "name no file: \"sub.css\"")}},
+      // As a file manager calls it: each word one stylesheet, so a missing
+      // file or a folder in the selection spoils nothing else.
+      {"a selection with a missing file and a folder",
+       {"--each", "A.css", "gone.css", "sub.css", "my file.css"},
+       1,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"my file.xml\"\n",
+       "Open: An error occurred while trying to open file gone.css\n"
+       "    (No such file or directory)\n"
+       "Open: An error occurred while trying to open file sub.css\n"
+       "    (Is a directory)\n",
+       with({"a.xml", "my file.xml"}),
+       {{"zenity",
+         {"--warning", "--title=kelvogen",
+          "--text=An error occurred while trying to open file gone.css\n"
+          "(No such file or directory)\n\n"
+          "An error occurred while trying to open file sub.css\n"
+          "(Is a directory)\n\n"
+          "Saved to \"a.xml\"\nSaved to \"my file.xml\"",
+          "--no-markup"}}}},
+      {"a selection of one, found or not",
+       {"--each", "gone.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file gone.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file gone.css"
+                      "\n\nNo such file or directory")}},
       {"going on past a failure, the warning first",
        {"A.css", "b.css", "file.css"},
        1,
