@@ -150,7 +150,7 @@ TEST(Packaging, BashCompletesStylesheetsFirstAndTheOptions) {
       {"", {"B.CSS", "a.css", "my site.css", "styles"}},
       {"n", {"notes.txt"}},  // no stylesheet: any file
       {"my", {"my site.css"}},
-      {"--", {"--help", "--no-dialog", "--version"}},
+      {"--", {"--each", "--help", "--no-dialog", "--version"}},
       {"--no", {"--no-dialog"}},
   };
   for (const CompletionCase& c : cases) {
