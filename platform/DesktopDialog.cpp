@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modCharset.h"
@@ -34,11 +36,44 @@ bool IsSet(const char* name) {
 constexpr int kNotStarted = -1;
 constexpr int kEndedBySignal = -2;
 
-// Runs program (looked up on PATH) with arguments and waits for it. Its
-// own output and warnings (such as "cannot open display") go nowhere: the
-// lines on kelvogen's standard error are kelvogen's. Returns its exit
-// status, kNotStarted or kEndedBySignal.
+// Where a dialog program is looked for when PATH is not set, as the C
+// library's own lookup does.
+constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// Returns the path of program in the first absolute folder of PATH that
+// holds it, or "". An empty entry, "." or any relative one would mean the
+// working folder, where anyone who can write there could plant a "zenity"
+// that then runs as the user who converts, root included.
+std::string FindProgram(std::string_view program) {
+  const char* value = std::getenv("PATH");
+  std::string_view path = value != nullptr ? value : kDefaultSearchPath;
+  while (true) {
+    const std::size_t colon = path.find(':');
+    const std::string_view folder = path.substr(0, colon);
+    if (folder.starts_with('/')) {
+      std::string candidate(folder);
+      if (!candidate.ends_with('/')) candidate += '/';
+      candidate += program;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) return {};
+    path.remove_prefix(colon + 1);
+  }
+}
+
+// Runs program (looked up in the absolute folders of PATH) with arguments
+// and waits for it. Its own output and warnings (such as "cannot open
+// display") go nowhere: the lines on kelvogen's standard error are
+// kelvogen's. Returns its exit status, kNotStarted or kEndedBySignal.
 int RunAndWait(const std::vector<std::string>& arguments) {
+  const std::string program = FindProgram(arguments.front());
+  if (program.empty()) return kNotStarted;
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
@@ -52,8 +87,8 @@ int RunAndWait(const std::vector<std::string>& arguments) {
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
                                      O_WRONLY, 0);
   pid_t child = 0;
-  const int started =
-      ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr,
+                                    argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return kNotStarted;
   int status = 0;

@@ -434,4 +434,53 @@ TEST(DesktopDialog, TheSwitchAndTheVariableKeepDialogsAway) {
   }
 }
 
+struct SearchPathCase {
+  const char* what;
+  std::string path;  // "STANDINS" stands for the stand-ins' absolute folder
+  std::vector<Call> calls;
+};
+
+// A "zenity" planted in the working folder, or in a folder that a relative
+// PATH entry names, must never run: whoever can write there would run a
+// program as the user who converts.
+TEST(DesktopDialog, FindsDialogProgramsOnlyInAbsoluteFolders) {
+  const SearchPathCase cases[] = {
+      {"an empty entry first", ":STANDINS", {ZenityInfo(kSaved)}},
+      {"dot and a relative folder first",
+       ".:planted:STANDINS",
+       {ZenityInfo(kSaved)}},
+      {"an empty entry last", "STANDINS:", {ZenityInfo(kSaved)}},
+      {"only relative entries", ".:planted::", {}},
+  };
+  for (const SearchPathCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "Site.css", "a { b: c }\r\n");
+    const fs::path marker = folder.path() / "planted-ran";
+    fs::create_directory(folder.path() / "planted");
+    for (const fs::path& planted :
+         {folder.path() / "zenity", folder.path() / "kdialog",
+          folder.path() / "planted/zenity",
+          folder.path() / "planted/kdialog"}) {
+      WriteFileBytes(planted, "#!/bin/sh\necho >> '" + marker.string() + "'\n");
+      fs::permissions(planted, fs::perms::owner_all);
+    }
+    std::string path = c.path;
+    if (const std::size_t at = path.find("STANDINS"); at != std::string::npos) {
+      path.replace(at, 8, standIns.bin.path().string());
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5", "PATH=" + path};
+    const ProcessResult run = RunProcess(kProgram, {"Site.css"}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "kelvogen: " + kSaved + "\n");
+    EXPECT_EQ(standIns.Calls(), c.calls);
+    EXPECT_FALSE(fs::exists(marker)) << "a planted dialog program ran";
+  }
+}
+
 }  // namespace

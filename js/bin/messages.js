@@ -77,12 +77,34 @@ export function keepDialogsAway() {
 const NOT_STARTED = -1;
 const ENDED_BY_SIGNAL = -2;
 
-// Runs the dialog program and waits for it. Its own output and warnings
-// (such as "cannot open display") go nowhere: the lines on kelvogen's
-// standard error are kelvogen's. Returns its exit status, NOT_STARTED or
-// ENDED_BY_SIGNAL.
+// The path of program in the first absolute folder of PATH that holds it,
+// or null. An empty entry, "." or any relative one would mean the working
+// folder, where anyone who can write there could plant a "zenity".
+function findProgram(program) {
+  const folders = (process.env.PATH ?? '/bin:/usr/bin').split(':');
+  for (const folder of folders) {
+    if (!folder.startsWith('/')) continue;
+    const candidate = folder.endsWith('/') ? folder + program : `${folder}/${program}`;
+    try {
+      if (fs.statSync(candidate).isFile()) {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      }
+    } catch {
+      // not there, or not runnable: the next folder
+    }
+  }
+  return null;
+}
+
+// Runs the dialog program (looked up in the absolute folders of PATH) and
+// waits for it. Its own output and warnings (such as "cannot open display")
+// go nowhere: the lines on kelvogen's standard error are kelvogen's.
+// Returns its exit status, NOT_STARTED or ENDED_BY_SIGNAL.
 function runAndWait(args) {
-  const run = spawnSync(args[0], args.slice(1), { stdio: ['inherit', 'ignore', 'ignore'] });
+  const program = findProgram(args[0]);
+  if (program === null) return NOT_STARTED;
+  const run = spawnSync(program, args.slice(1), { stdio: ['inherit', 'ignore', 'ignore'] });
   if (run.error) return NOT_STARTED;
   return run.status === null ? ENDED_BY_SIGNAL : run.status;
 }
