@@ -33,10 +33,11 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 }
 
 // A folder of stand-in dialog programs. Each records its arguments as one
-// numbered file in log and exits with the next of its statuses (the last
+// numbered file in log, what it reads on standard input as the file of the
+// same number in input, and exits with the next of its statuses (the last
 // one repeats).
 struct StandIns {
-  TemporaryFolder bin, log;
+  TemporaryFolder bin, log, input;
 
   void Add(const std::string& name, const std::string& statuses) {
     const fs::path script = bin.path() / name;
@@ -54,6 +55,9 @@ struct StandIns {
             "printf '%s\\0' \"$@\" > \"$log/$n-" +
             name +
             "\"\n"
+            "cat > '" +
+            input.path().string() +
+            "'/$n\n"
             "echo \"$0: cannot open display\" >&2\n"
             "echo \"$0: some output\"\n"
             "s=$(echo " +
@@ -62,6 +66,11 @@ struct StandIns {
             "[ \"$s\" = killed ] && kill -TERM $$\n"
             "exit $s\n");
     fs::permissions(script, fs::perms::owner_all);
+  }
+
+  // What the call of that number read on its standard input.
+  std::string Input(int number) const {
+    return ReadFileBytes(input.path() / std::to_string(number));
   }
 
   std::vector<Call> Calls() const {
@@ -481,6 +490,90 @@ TEST(DesktopDialog, FindsDialogProgramsOnlyInAbsoluteFolders) {
     EXPECT_EQ(standIns.Calls(), c.calls);
     EXPECT_FALSE(fs::exists(marker)) << "a planted dialog program ran";
   }
+}
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct FitCase {
+  const char* what;
+  std::string missing;  // the path of a stylesheet that is not there
+  const char* program;  // the one dialog program installed
+  Call call;
+};
+
+// A long name is broken into lines after a folder separator or a blank in
+// reach, else at 72 characters (never within a character), so that neither
+// program grows the dialog past the screen or elides the middle.
+TEST(DesktopDialog, WrapsLongNamesToFitTheScreen) {
+  const std::string reason = "\n\nNo such file or directory";
+  const std::string opening = "An error occurred while trying to open file ";
+  const std::string name = Repeated("Stilvorlagen", 8) + ".css";
+  const FitCase cases[] = {
+      {"a name without a break", name, "zenity",
+       ZenityWarning(opening + "\n" + Repeated("Stilvorlagen", 6) + "\n" +
+                     Repeated("Stilvorlagen", 2) + ".css" + reason)},
+      {"after the folder", "ab/" + Repeated("c", 60) + "/d.css", "zenity",
+       ZenityWarning(opening + "ab/\n" + Repeated("c", 60) + "/d.css" +
+                     reason)},
+      {"characters, not bytes", Repeated("\xC3\xA9", 80) + ".css", "zenity",
+       ZenityWarning(opening + "\n" + Repeated("\xC3\xA9", 72) + "\n" +
+                     Repeated("\xC3\xA9", 8) + ".css" + reason)},
+      {"kdialog too", name, "kdialog",
+       KdialogWarning("<qt><p style=\"white-space:pre-wrap\">" + opening +
+                      "\n" + Repeated("Stilvorlagen", 6) + "\n" +
+                      Repeated("Stilvorlagen", 2) + ".css" + reason +
+                      "</p></qt>")},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add(c.program, "0");
+    TemporaryFolder folder;
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5",
+                           "PATH=" + standIns.bin.path().string()};
+    const ProcessResult run = RunProcess(kProgram, {c.missing}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    // The terminal line keeps the name whole.
+    EXPECT_EQ(run.err, "Open: " + opening + c.missing +
+                           "\n    (No such file or directory)\n");
+    EXPECT_EQ(standIns.Calls(), std::vector<Call>{c.call});
+  }
+}
+
+// Twenty outcomes do not fit a message box on a small screen: zenity's
+// scrolling text box shows them, with OK in view, read from its input.
+TEST(DesktopDialog, ShowsManyOutcomesInAScrollingBox) {
+  StandIns standIns;
+  standIns.Add("zenity", "0");
+  TemporaryFolder folder;
+  std::vector<std::string> arguments{"--each", "gone.css"};
+  std::string expected =
+      "An error occurred while trying to open file gone.css\n"
+      "(No such file or directory)\n";
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    WriteFileBytes(folder.path() / (name + ".css"), "a { b: c }\r\n");
+    arguments.push_back(name + ".css");
+    expected += "\nSaved to \"" + name + ".xml\"";
+  }
+  ProcessOptions options;
+  options.workingFolder = folder.path();
+  options.timeLimitSeconds = 30;
+  options.environment = {"DISPLAY=:5", "PATH=" + standIns.bin.path().string()};
+  const ProcessResult run = RunProcess(kProgram, arguments, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(standIns.Calls(),
+            (std::vector<Call>{{"zenity",
+                                {"--title=kelvogen", "--text-info",
+                                 "--width=600", "--height=440"}}}));
+  EXPECT_EQ(standIns.Input(0), expected);
 }
 
 }  // namespace

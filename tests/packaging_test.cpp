@@ -580,4 +580,37 @@ TEST(Packaging, InstalledEntryConvertsASelection) {
                                       "sub.css"}));
 }
 
+// The installed program gives the dialog programs its own icon, from
+// beside it, as the window's icon.
+TEST(Packaging, InstalledProgramGivesDialogsItsIcon) {
+  TemporaryFolder root;
+  const fs::path prefix = root.path() / "prefix";
+  ASSERT_EQ(Install(prefix).exitStatus, 0);
+  fs::create_directories(root.path() / "bin");
+  for (const char* program : {"zenity", "kdialog"}) {
+    const fs::path standIn = root.path() / "bin" / program;
+    WriteFileBytes(
+        standIn,
+        std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") +
+            (root.path() / program).string() + "'\n" +
+            (program == std::string("zenity") ? "exit 9\n" : "exit 0\n"));
+    fs::permissions(standIn, fs::perms::owner_all);
+  }
+  ProcessOptions options;
+  options.workingFolder = root.path();
+  options.timeLimitSeconds = 30;
+  options.environment = {"DISPLAY=:5",
+                         "PATH=" + (root.path() / "bin").string()};
+  RunProcess((prefix / "bin/kelvogen").string(), {"gone.css"}, options);
+  const std::string icon =
+      (prefix / "share/icons/hicolor/48x48/apps/kelvogen.png").string();
+  // zenity fails here, so kdialog shows the message after it.
+  EXPECT_NE(ReadFileBytes(root.path() / "zenity")
+                .find("--window-icon=" + icon + "\n"),
+            std::string::npos);
+  EXPECT_NE(
+      ReadFileBytes(root.path() / "kdialog").find("--icon\n" + icon + "\n"),
+      std::string::npos);
+}
+
 }  // namespace
