@@ -114,8 +114,21 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target,
   return false;
 }
 
+// Whether this executable is linked for the console subsystem, as
+// kelvogen-cli.exe is: the same code as kelvogen.exe, which cmd and scripts
+// wait for, and which never shows a box.
+bool IsConsoleProgram() {
+  const auto* image =
+      reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
+
 bool DialogsKeptAway() {
-  return ::GetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", nullptr, 0) > 1;
+  return IsConsoleProgram() ||
+         ::GetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", nullptr, 0) > 1;
 }
 
 // Writes text and a line break where the output of kelvogen was sent, or

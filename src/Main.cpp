@@ -16,13 +16,17 @@ namespace {
 enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };
 
 constexpr std::string_view kUsage =
-    "Usage: kelvogen [--no-dialog] [--] STYLESHEET...\n"
+    "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET...\n"
     "Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n"
     "it: the file name is lower-cased and each \".css\" in it becomes "
     "\".xml\"\n"
     "(a name without \".css\" gets \".xml\" added).\n"
     "Several existing files are converted one after the other, unless the\n"
     "words together name one existing file (a name with blanks).\n"
+    "--each takes each word as one stylesheet, found or not, as file "
+    "managers\n"
+    "call it: a missing one gets its warning and the others are "
+    "converted.\n"
     "--no-dialog, or KELVOGEN_NO_DIALOG=1 in the environment, shows no "
     "dialog.\n"
     "A first \"--\" ends the options: \"kelvogen -- -h\" converts the file "
@@ -32,8 +36,10 @@ constexpr std::string_view kUsage =
 
 // One run: read the stylesheet, convert it, save the document beside it.
 // After a first "--" the argument text is the path even where it looks like
-// an option.
-int Main(std::string_view inputPath, bool optionsEnded) {
+// an option. missingNote, when not empty, follows the reason of an "Open"
+// warning.
+int Main(std::string_view inputPath, bool optionsEnded,
+         std::string_view missingNote) {
   if (inputPath.empty()) return kNoArgument;
   if (!optionsEnded && (inputPath == "--help" || inputPath == "-h")) {
     PrintInformation(kUsage);
@@ -46,7 +52,7 @@ int Main(std::string_view inputPath, bool optionsEnded) {
   const std::string stylesheetPath(inputPath);
   const std::string outputPath = OutputPath(inputPath, FolderSeparators());
   bool ok = false;
-  std::string text = ReadTextFile(stylesheetPath, ok);
+  std::string text = ReadTextFile(stylesheetPath, ok, missingNote);
   if (!ok) return kFailed;
   WriteDocumentFile(outputPath, std::move(text), stylesheetPath, ok);
   if (!ok) return kFailed;
@@ -64,7 +70,8 @@ int main(int argc, char* argv[]) {
         ArgumentText(argc, argv), ArgumentWords(argc, argv), IsExistingFile);
     if (request.noDialog) KeepDialogsAway();
     status = request.stylesheets.empty()
-                 ? Main(request.argumentText, request.optionsEnded)
+                 ? Main(request.argumentText, request.optionsEnded,
+                        MissingWordsNote(request.missingWords))
                  : ConvertStylesheets(request.stylesheets);
   } catch (const std::bad_alloc&) {
     // Only where no step has a warning of its own, such as a huge argument.

@@ -1,10 +1,15 @@
 // What ships besides the program: the desktop entry, the manual page, and
 // where an install puts them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -14,23 +19,43 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = KELVOGEN_SOURCE_DIR;
 
-TEST(Packaging, DesktopEntryIsValid) {
+// Installs the build under test into prefix with the environment of
+// options; returns the install's result, and sets manifest, when given, to
+// the install_manifest.txt it wrote. Every install of the build writes that
+// one file, so tests that run at once take turns.
+ProcessResult Install(const std::filesystem::path& prefix,
+                      ProcessOptions options = {},
+                      std::string* manifest = nullptr) {
+  const fs::path build = KELVOGEN_BUILD_DIR;
+  const int lock = ::open((build / "install.lock").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  ProcessResult result = RunProcess(
+      "cmake", {"--install", build.string(), "--prefix", prefix.string()},
+      options);
+  if (manifest != nullptr) {
+    *manifest = ReadFileBytes(build / "install_manifest.txt");
+  }
+  if (lock >= 0) ::close(lock);
+  return result;
+}
+
+// The entry as installed, under a prefix of its own and under one whose
+// name needs quoting in an Exec line.
+TEST(Packaging, InstalledDesktopEntryIsValid) {
   if (!OnPath("desktop-file-validate")) {
     GTEST_SKIP() << "desktop-file-validate is not installed";
   }
-  const ProcessResult check =
-      RunProcess("desktop-file-validate",
-                 {(kSource / "packaging/linux/kelvogen.desktop").string()});
-  EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
-  EXPECT_EQ(check.out + check.err, "");
-}
-
-TEST(Packaging, DesktopEntryOpensStylesheetsWithoutATerminal) {
-  const std::string entry =
-      ReadFileBytes(kSource / "packaging/linux/kelvogen.desktop");
-  for (const char* line : {"\nExec=kelvogen %F\n", "\nTerminal=false\n",
-                           "\nMimeType=text/css;\n"}) {
-    EXPECT_NE(entry.find(line), std::string::npos) << line;
+  for (const char* name : {"prefix", "my \"pre\" $fix"}) {
+    SCOPED_TRACE(name);
+    TemporaryFolder root;
+    const fs::path prefix = root.path() / name;
+    ASSERT_EQ(Install(prefix).exitStatus, 0);
+    const ProcessResult check =
+        RunProcess("desktop-file-validate",
+                   {(prefix / "share/applications/kelvogen.desktop").string()});
+    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    EXPECT_EQ(check.out + check.err, "");
   }
 }
 
@@ -60,13 +85,15 @@ struct ActionCase {
 };
 
 // Each file manager's way to the same command: every selected stylesheet
-// as a word of its own, which kelvogen converts one after the other.
+// as a word of its own, which --each takes as one stylesheet each. The
+// entry names no type, so that it never becomes a default.
 TEST(Packaging, FileManagerActionsConvertTheSelectedStylesheets) {
   const ActionCase cases[] = {
       {"packaging/linux/kelvogen.desktop",
        "Desktop Entry",
-       {{"Exec", "kelvogen %F"},
-        {"MimeType", "text/css;"},
+       {{"Exec", "@KELVOGEN_COMMAND@ --each %F"},
+        {"Terminal", "false"},
+        {"MimeType", "(none)"},
         {"Icon", "kelvogen"}}},
       {"packaging/linux/kelvogen-convert.desktop",
        "Desktop Entry",
@@ -77,13 +104,14 @@ TEST(Packaging, FileManagerActionsConvertTheSelectedStylesheets) {
       {"packaging/linux/kelvogen-convert.desktop",
        "Desktop Action convert",
        {{"Name", "Convert to kelvo document"},
-        {"Exec", "kelvogen %F"},
+        {"Exec", "@KELVOGEN_COMMAND@ --each %F"},
         {"Icon", "kelvogen"}}},
       // Without Quote, Nemo passes a path with blanks as several words.
       {"packaging/linux/kelvogen.nemo_action",
        "Nemo Action",
        {{"Name", "Convert to kelvo document"},
-        {"Exec", "kelvogen %F"},
+        {"Exec", "@KELVOGEN_COMMAND@ --each %F"},
+        {"Dependencies", "@KELVOGEN_PROGRAM@;"},
         {"Mimetypes", "text/css;"},
         {"Selection", "notnone"},
         {"Quote", "double"},
@@ -150,7 +178,7 @@ TEST(Packaging, BashCompletesStylesheetsFirstAndTheOptions) {
       {"", {"B.CSS", "a.css", "my site.css", "styles"}},
       {"n", {"notes.txt"}},  // no stylesheet: any file
       {"my", {"my site.css"}},
-      {"--", {"--help", "--no-dialog", "--version"}},
+      {"--", {"--each", "--help", "--no-dialog", "--version"}},
       {"--no", {"--no-dialog"}},
   };
   for (const CompletionCase& c : cases) {
@@ -209,9 +237,8 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
   }
 }
 
-// What an install puts under its prefix, and nothing else. The install
-// writes mimeapps.list, which keeps what opened stylesheets before as their
-// default, and the desktop database's mimeinfo.cache.
+// What an install puts under its prefix, and nothing else, the desktop
+// database's mimeinfo.cache included.
 // The CMake package's per-configuration file stands as "-CONFIG".
 const std::vector<std::string> kInstalledFiles = {
     "bin/kelvogen",
@@ -230,7 +257,6 @@ const std::vector<std::string> kInstalledFiles = {
     "lib/pkgconfig/kelvogen-static.pc",
     "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
-    "share/applications/mimeapps.list",
     "share/applications/mimeinfo.cache",
     "share/bash-completion/completions/kelvogen",
     "share/doc/kelvogen/LICENSE",
@@ -277,9 +303,9 @@ const std::regex kPerConfiguration(
 // Installs the build under test into prefix; returns the files it holds
 // then, relative to it with '/' between folders, sorted, with the build
 // type in the CMake package's file names as "CONFIG".
-std::vector<std::string> InstallInto(const fs::path& prefix) {
-  const ProcessResult install = RunProcess(
-      "cmake", {"--install", KELVOGEN_BUILD_DIR, "--prefix", prefix.string()});
+std::vector<std::string> InstallInto(const fs::path& prefix,
+                                     std::string* manifest = nullptr) {
+  const ProcessResult install = Install(prefix, {}, manifest);
   EXPECT_EQ(install.exitStatus, 0) << install.out << install.err;
   std::vector<std::string> files;
   for (const fs::directory_entry& entry :
@@ -294,10 +320,32 @@ std::vector<std::string> InstallInto(const fs::path& prefix) {
   return files;
 }
 
-TEST(Packaging, InstallPutsExactlyTheseFiles) {
+// install_manifest.txt, which packagers and `xargs rm` rely on, names
+// every file written, those written by the install's own scripts included;
+// and Dolphin runs a service menu from a user's folder only when it may be
+// executed.
+TEST(Packaging, InstallPutsExactlyTheseFilesAndListsThem) {
   TemporaryFolder prefix;
-  EXPECT_EQ(InstallInto(prefix.path()),
+  std::string manifest;
+  EXPECT_EQ(InstallInto(prefix.path(), &manifest),
             ExpectedInstall(kInstalledFiles, kConverterFiles));
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; at < manifest.size();) {
+    std::size_t end = manifest.find('\n', at);
+    if (end == std::string::npos) end = manifest.size();
+    listed.push_back(std::regex_replace(fs::path(manifest.substr(at, end - at))
+                                            .lexically_relative(prefix.path())
+                                            .generic_string(),
+                                        kPerConfiguration, "$1CONFIG$2"));
+    at = end + 1;
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, ExpectedInstall(kInstalledFiles, kConverterFiles));
+  const fs::perms menu =
+      fs::status(prefix.path() /
+                 "share/kio/servicemenus/kelvogen-convert.desktop")
+          .permissions();
+  EXPECT_NE(menu & fs::perms::owner_exec, fs::perms::none);
 }
 
 // Whether path, as a text names it, is an installed file, or an installed
@@ -362,21 +410,29 @@ TEST(Packaging, BuildingPageListsExactlyTheInstalledFiles) {
 }
 
 // A desktop of its own: applications in a data folder, with the MIME
-// database of the machine, and no user or system choices.
+// database of the machine (without which GIO does not know that text/css is
+// a kind of text/plain) but none of its applications, and no user or system
+// choices. The prefix's bin is not on PATH, as for most prefixes other than
+// the system's.
 struct PrivateDesktop {
   TemporaryFolder root;
+  PrivateDesktop() {
+    fs::create_directories(root.path() / "system");
+    fs::create_directory_symlink("/usr/share/mime",
+                                 root.path() / "system/mime");
+  }
   fs::path Applications() const { return root.path() / "system/applications"; }
-  fs::path Prefix() const { return root.path() / "prefix"; }
+  fs::path Prefix() const { return root.path() / "my prefix"; }
+  fs::path Home() const { return root.path() / "home"; }
 
   ProcessOptions Options() const {
     ProcessOptions options;
     options.timeLimitSeconds = 120;
-    const std::string home = (root.path() / "home").string();
+    const std::string home = Home().string();
     options.environment = {
-        "PATH=" + (Prefix() / "bin").string() + ":" +
-            (root.path() / "bin").string() + ":/usr/bin:/bin",
+        "PATH=" + (root.path() / "bin").string() + ":/usr/bin:/bin",
         "XDG_DATA_DIRS=" + (Prefix() / "share").string() + ":" +
-            (root.path() / "system").string() + ":/usr/share",
+            (root.path() / "system").string(),
         "XDG_DATA_HOME=" + home,
         "XDG_CONFIG_HOME=" + home,
         "HOME=" + home,
@@ -399,8 +455,15 @@ struct PrivateDesktop {
     RunProcess("update-desktop-database", {Applications().string()});
   }
 
+  // As a package removal takes the application away.
+  void RemoveApplication(const std::string& id) {
+    fs::remove(Applications() / (id + ".desktop"));
+    fs::remove(root.path() / "bin" / id);
+    RunProcess("update-desktop-database", {Applications().string()});
+  }
+
   // What gio says about text/css: the default, and whether kelvogen is
-  // among the applications offered.
+  // among the applications registered for it.
   std::pair<std::string, bool> StylesheetApplications() const {
     const ProcessResult answer =
         RunProcess("gio", {"mime", "text/css"}, Options());
@@ -410,25 +473,31 @@ struct PrivateDesktop {
     return {colon < end ? first.substr(colon + 2) : "",
             answer.out.find("\tkelvogen.desktop\n") != std::string::npos};
   }
-
-  ProcessResult Install() const {
-    return RunProcess(
-        "cmake",
-        {"--install", KELVOGEN_BUILD_DIR, "--prefix", Prefix().string()},
-        Options());
-  }
 };
+
+// The mimeapps.list files under folder, which an install must not write.
+std::vector<std::string> MimeappsLists(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().ends_with("mimeapps.list")) {
+      found.push_back(entry.path().lexically_relative(folder).string());
+    }
+  }
+  return found;
+}
 
 struct StylesheetDefaultCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> applications;
-  std::string before;  // mimeapps.list in the install's folder, if any
-  int installs;
+  std::string userChoice;  // set with gio after the install, if any
+  std::vector<std::string> removedLater;
   std::string expectedDefault;
-  std::string expectedList;
 };
 
-TEST(Packaging, InstallOffersKelvogenForStylesheetsWithoutTakingTheDefault) {
+// Whatever the installed editors, now or later, a double click on a
+// stylesheet converts it only where the user chose kelvogen.
+TEST(Packaging, InstallNeverMakesKelvogenTheDefault) {
   for (const char* program : {"gio", "update-desktop-database"}) {
     if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
   }
@@ -437,30 +506,30 @@ TEST(Packaging, InstallOffersKelvogenForStylesheetsWithoutTakingTheDefault) {
       {"plain-text editor",
        {{"editor", "text/plain;"}},
        "",
-       1,
-       "editor.desktop",
-       "[Default Applications]\ntext/css=editor.desktop;\n"},
+       {},
+       "editor.desktop"},
       {"stylesheet editor beside it",
        {{"editor", "text/plain;"}, {"cssedit", "text/css;"}},
        "",
-       1,
-       "cssedit.desktop",
-       "[Default Applications]\ntext/css=cssedit.desktop;\n"},
-      {"installed again",
+       {},
+       "cssedit.desktop"},
+      {"no editor at all", {}, "", {}, ""},
+      {"the editor removed later",
        {{"editor", "text/plain;"}},
        "",
-       2,
+       {"editor"},
+       ""},
+      {"the user's own choice of another",
+       {{"editor", "text/plain;"}, {"cssedit", "text/css;"}},
        "editor.desktop",
-       "[Default Applications]\ntext/css=editor.desktop;\n"},
-      {"other defaults there already",
+       {},
+       "editor.desktop"},
+      // The entry works by its installed path, the prefix's bin not on PATH.
+      {"the user chose kelvogen",
        {{"editor", "text/plain;"}},
-       "[Added Associations]\nimage/png=viewer.desktop;\n\n"
-       "[Default Applications]\ntext/html=browser.desktop;\n",
-       1,
-       "editor.desktop",
-       "[Added Associations]\nimage/png=viewer.desktop;\n\n"
-       "[Default Applications]\ntext/css=editor.desktop;\n"
-       "text/html=browser.desktop;\n"},
+       "kelvogen.desktop",
+       {"editor"},
+       "kelvogen.desktop"},
   };
   for (const StylesheetDefaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,24 +537,85 @@ TEST(Packaging, InstallOffersKelvogenForStylesheetsWithoutTakingTheDefault) {
     for (const auto& [id, types] : c.applications) {
       desktop.AddApplication(id, types);
     }
-    const fs::path list = desktop.Prefix() / "share/applications/mimeapps.list";
-    if (!c.before.empty()) {
-      fs::create_directories(list.parent_path());
-      WriteFileBytes(list, c.before);
-    }
     const auto [defaultBefore, offeredBefore] =
         desktop.StylesheetApplications();
     EXPECT_FALSE(offeredBefore);
-    for (int i = 0; i < c.installs; ++i) {
-      const ProcessResult install = desktop.Install();
-      ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+    const ProcessResult install = Install(desktop.Prefix(), desktop.Options());
+    ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+    EXPECT_EQ(MimeappsLists(desktop.root.path()), std::vector<std::string>{});
+    if (!c.userChoice.empty()) {
+      RunProcess("gio", {"mime", "text/css", c.userChoice}, desktop.Options());
+    }
+    for (const std::string& id : c.removedLater) {
+      desktop.RemoveApplication(id);
     }
     const auto [defaultAfter, offeredAfter] = desktop.StylesheetApplications();
     EXPECT_EQ(defaultAfter, c.expectedDefault);
-    EXPECT_EQ(defaultAfter, defaultBefore);
-    EXPECT_TRUE(offeredAfter);
-    EXPECT_EQ(fs::exists(list) ? ReadFileBytes(list) : "", c.expectedList);
+    EXPECT_EQ(offeredAfter, c.userChoice == "kelvogen.desktop");
   }
+}
+
+// As a file manager starts the entry: gio launches it with the selection,
+// from a prefix whose name needs quoting and whose bin is not on PATH; a
+// missing file and a folder in the selection spoil nothing else.
+TEST(Packaging, InstalledEntryConvertsASelection) {
+  if (!OnPath("gio")) GTEST_SKIP() << "gio is not installed";
+  PrivateDesktop desktop;
+  const ProcessResult install = Install(desktop.Prefix(), desktop.Options());
+  ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+  TemporaryFolder folder;
+  for (const char* name : {"a.css", "b c.css"}) {
+    WriteFileBytes(folder.path() / name, "a { b: c }\r\n");
+  }
+  fs::create_directory(folder.path() / "sub.css");
+  std::vector<std::string> args{
+      "launch",
+      (desktop.Prefix() / "share/applications/kelvogen.desktop").string()};
+  for (const char* name : {"a.css", "gone.css", "sub.css", "b c.css"}) {
+    args.push_back((folder.path() / name).string());
+  }
+  const ProcessResult launch = RunProcess("gio", args, desktop.Options());
+  EXPECT_EQ(launch.exitStatus, 0) << launch.err;
+  // gio does not wait for the program it starts.
+  for (int i = 0; i < 300 && !fs::exists(folder.path() / "b c.xml"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(FolderEntries(folder.path()),
+            (std::vector<std::string>{"a.css", "a.xml", "b c.css", "b c.xml",
+                                      "sub.css"}));
+}
+
+// The installed program gives the dialog programs its own icon, from
+// beside it, as the window's icon.
+TEST(Packaging, InstalledProgramGivesDialogsItsIcon) {
+  TemporaryFolder root;
+  const fs::path prefix = root.path() / "prefix";
+  ASSERT_EQ(Install(prefix).exitStatus, 0);
+  fs::create_directories(root.path() / "bin");
+  for (const char* program : {"zenity", "kdialog"}) {
+    const fs::path standIn = root.path() / "bin" / program;
+    WriteFileBytes(
+        standIn,
+        std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") +
+            (root.path() / program).string() + "'\n" +
+            (program == std::string("zenity") ? "exit 9\n" : "exit 0\n"));
+    fs::permissions(standIn, fs::perms::owner_all);
+  }
+  ProcessOptions options;
+  options.workingFolder = root.path();
+  options.timeLimitSeconds = 30;
+  options.environment = {"DISPLAY=:5",
+                         "PATH=" + (root.path() / "bin").string()};
+  RunProcess((prefix / "bin/kelvogen").string(), {"gone.css"}, options);
+  const std::string icon =
+      (prefix / "share/icons/hicolor/48x48/apps/kelvogen.png").string();
+  // zenity fails here, so kdialog shows the message after it.
+  EXPECT_NE(ReadFileBytes(root.path() / "zenity")
+                .find("--window-icon=" + icon + "\n"),
+            std::string::npos);
+  EXPECT_NE(
+      ReadFileBytes(root.path() / "kdialog").find("--icon\n" + icon + "\n"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -218,8 +218,8 @@ TEST(Program, Windows1252StylesheetBecomesUtf8) {
 
 TEST(Program, HelpAndVersionTouchNoFile) {
   const std::pair<std::string, std::string> cases[] = {
-      {"--help", "Usage: kelvogen [--no-dialog] [--] STYLESHEET..."},
-      {"-h", "Usage: kelvogen [--no-dialog] [--] STYLESHEET..."},
+      {"--help", "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET..."},
+      {"-h", "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET..."},
       {"--version", "kelvogen "},
   };
   for (const auto& [arg, start] : cases) {

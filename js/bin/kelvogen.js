@@ -10,7 +10,7 @@ import {
   NOT_ENOUGH_MEMORY, keepDialogsAway, printInformation, reasonOf, showMessage, showOutcomes,
   terminal,
 } from './messages.js';
-import { readRunRequest } from './request.js';
+import { missingWordsNote, readRunRequest } from './request.js';
 import { replaceWholeFile } from './save.js';
 import { readStylesheet } from './stylesheet.js';
 import { usage } from './usage.js';
@@ -45,13 +45,15 @@ function runWithoutGuard() {
 
 // The outcome of converting the stylesheet at stylesheetPath into target,
 // as the message that tells it: read it, convert it, save the document.
-async function outcomeOf(stylesheetPath, target) {
+// note, when not empty, follows the reason of an "Open" warning.
+async function outcomeOf(stylesheetPath, target, note = '') {
   let stylesheet;
   try {
     stylesheet = readStylesheet(stylesheetPath);
   } catch (error) {
+    const reason = [reasonOf(error), note].filter((part) => part !== '').join('; ');
     return { caption: 'Open', text: `An error occurred while trying to open file ${stylesheetPath}`,
-      warning: true, reason: reasonOf(error) };
+      warning: true, reason };
   }
   const saveWarning = (error) => ({ caption: 'Save',
     text: `An error occurred while trying to save file ${target}`, warning: true, reason: reasonOf(error) });
@@ -98,7 +100,8 @@ async function runOne(lines, request) {
   const rerun = {};
   const targets = targetsOf([argumentText], rerun);
   if (!targets) return rerun.status;
-  const outcome = await outcomeOf(argumentText, targets[0]);
+  const outcome = await outcomeOf(argumentText, targets[0],
+    missingWordsNote(request.missingWords));
   showMessage(lines, outcome.caption, outcome.text, outcome);
   return outcome.warning ? FAILED : SAVED;
 }

@@ -77,12 +77,35 @@ export function keepDialogsAway() {
 const NOT_STARTED = -1;
 const ENDED_BY_SIGNAL = -2;
 
-// Runs the dialog program and waits for it. Its own output and warnings
-// (such as "cannot open display") go nowhere: the lines on kelvogen's
-// standard error are kelvogen's. Returns its exit status, NOT_STARTED or
-// ENDED_BY_SIGNAL.
-function runAndWait(args) {
-  const run = spawnSync(args[0], args.slice(1), { stdio: ['inherit', 'ignore', 'ignore'] });
+// The path of program in the first absolute folder of PATH that holds it,
+// or null. An empty entry, "." or any relative one would mean the working
+// folder, where anyone who can write there could plant a "zenity".
+function findProgram(program) {
+  const folders = (process.env.PATH ?? '/bin:/usr/bin').split(':');
+  for (const folder of folders) {
+    if (!folder.startsWith('/')) continue;
+    const candidate = folder.endsWith('/') ? folder + program : `${folder}/${program}`;
+    try {
+      if (fs.statSync(candidate).isFile()) {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      }
+    } catch {
+      // not there, or not runnable: the next folder
+    }
+  }
+  return null;
+}
+
+// Runs the dialog program (looked up in the absolute folders of PATH) and
+// waits for it. Its own output and warnings (such as "cannot open display")
+// go nowhere: the lines on kelvogen's standard error are kelvogen's.
+// Returns its exit status, NOT_STARTED or ENDED_BY_SIGNAL.
+function runAndWait(args, input = '') {
+  const program = findProgram(args[0]);
+  if (program === null) return NOT_STARTED;
+  const run = spawnSync(program, args.slice(1),
+    { stdio: [input ? 'pipe' : 'inherit', 'ignore', 'ignore'], input: input || undefined });
   if (run.error) return NOT_STARTED;
   return run.status === null ? ENDED_BY_SIGNAL : run.status;
 }
@@ -96,12 +119,46 @@ export function kdialogMarkup(text) {
   return `<qt><p style="white-space:pre-wrap">${text.replace(/[&<>"\\]/g, (c) => entities[c])}</p></qt>`;
 }
 
+// The widest line of a dialog, in characters, and the most lines that a
+// message box shows before a scrolling box takes its place, as the program
+// has them.
+const DIALOG_LINE_WIDTH = 72;
+const MOST_DIALOG_LINES = 16;
+
+// text with every line longer than DIALOG_LINE_WIDTH characters broken
+// after its last "/", "\\" or blank in reach (in the second half), else at
+// the width.
+export function wrapDialogLines(text) {
+  return text.split('\n').map((whole) => {
+    const pieces = [];
+    let line = [...whole];
+    while (line.length > DIALOG_LINE_WIDTH) {
+      let cut = DIALOG_LINE_WIDTH;
+      for (let at = DIALOG_LINE_WIDTH - 1; at >= DIALOG_LINE_WIDTH / 2; at -= 1) {
+        if ('/ \\'.includes(line[at])) {
+          cut = at + 1;
+          break;
+        }
+      }
+      pieces.push(line.slice(0, cut).join(''));
+      line = line.slice(cut);
+    }
+    pieces.push(line.join(''));
+    return pieces.join('\n');
+  }).join('\n');
+}
+
 function runZenity(text, caption, warning, clearIcon) {
-  // Without --no-markup zenity reads the text as Pango markup.
-  const args = ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
-    `--text=${text}`, '--no-markup'];
-  if (clearIcon) args.push('--icon-name=');
-  switch (runAndWait(args)) {
+  const list = text.split('\n').length > MOST_DIALOG_LINES;
+  // A message box grows with its text past any screen; a text box scrolls
+  // and keeps OK in view. Without --no-markup zenity reads the text as
+  // Pango markup.
+  const args = list
+    ? ['zenity', `--title=${caption}`, '--text-info', '--width=600', '--height=440']
+    : ['zenity', warning ? '--warning' : '--info', `--title=${caption}`,
+      `--text=${text}`, '--no-markup'];
+  if (clearIcon && !list) args.push('--icon-name=');
+  switch (runAndWait(args, list ? text : '')) {
     case 0: // OK
     case 1: // closed; also what zenity says when it cannot open the display
     case 5: // timed out
@@ -116,7 +173,8 @@ function runZenity(text, caption, warning, clearIcon) {
 
 // Shows a dialog with zenity, or kdialog where zenity cannot; the
 // confirmation has no icon where zenity knows how to say so.
-function showDialog(text, caption, warning) {
+function showDialog(givenText, caption, warning) {
+  const text = wrapDialogLines(givenText);
   let outcome = runZenity(text, caption, warning, !warning);
   if (outcome === 'unknown option' && !warning) outcome = runZenity(text, caption, warning, false);
   if (outcome === 'dismissed') return;

@@ -56,11 +56,15 @@ bool SaveDocument(const std::string& path, std::string text,
   }
 }
 
-std::string ReadTextFile(const std::string& path, bool& ok) {
+std::string ReadTextFile(const std::string& path, bool& ok,
+                         std::string_view note) {
   std::string text;
   std::string reason;
   ok = ReadStylesheet(path, text, reason);
   if (!ok) {
+    if (!note.empty()) {
+      reason += (reason.empty() ? "" : "; ") + std::string(note);
+    }
     ShowMessage(OpenWarningText(path), "Open", MessageIcon::Warning, reason);
   }
   return text;

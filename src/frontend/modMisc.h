@@ -29,8 +29,9 @@ bool SaveDocument(const std::string& path, std::string text,
 
 // Returns the whole stylesheet at path as UTF-8 text and sets ok. On failure,
 // running out of memory included, shows the "Open" warning with path as
-// given and returns "".
-std::string ReadTextFile(const std::string& path, bool& ok);
+// given and returns ""; note, when not empty, follows the system's reason.
+std::string ReadTextFile(const std::string& path, bool& ok,
+                         std::string_view note = {});
 
 // Replaces the file at path by text and a final "\r\n", all or nothing, and
 // sets ok. The document is no less private than the stylesheet at

@@ -62,6 +62,21 @@ RunRequest ReadRunRequest(std::string_view argumentText,
   if (request.noDialog && !words.empty() && words.front() == kNoDialogSwitch) {
     words.erase(words.begin());
   }
+  if (TakeLeadingSwitch(argumentText, kEachSwitch)) {
+    if (!words.empty() && words.front() == kEachSwitch) {
+      words.erase(words.begin());
+    }
+    // A "--" after it is allowed, and needed by nothing: no word is an
+    // option here.
+    TakeEndOfOptions(argumentText, words);
+    request.optionsEnded = true;
+    if (words.size() == 1) {
+      request.argumentText = words.front();
+    } else {
+      request.stylesheets = std::move(words);
+    }
+    return request;
+  }
   request.optionsEnded = TakeEndOfOptions(argumentText, words);
   // After the switch, one word is the path as the platform's own rules read
   // it: on Windows without the quotes that a path with blanks comes in.
@@ -74,8 +89,21 @@ RunRequest ReadRunRequest(std::string_view argumentText,
   if (words.size() < 2 || isFile(request.argumentText)) return request;
   if (std::all_of(words.begin(), words.end(), isFile)) {
     request.stylesheets = std::move(words);
+    return request;
+  }
+  for (std::string& word : words) {
+    if (!isFile(word)) request.missingWords.push_back(std::move(word));
   }
   return request;
+}
+
+std::string MissingWordsNote(const std::vector<std::string>& missingWords) {
+  if (missingWords.empty()) return {};
+  std::string note = "these words name no file:";
+  for (const std::string& word : missingWords) {
+    note += " \"" + word + "\"";
+  }
+  return note;
 }
 
 std::vector<Message> ConvertEach(const std::vector<std::string>& stylesheets) {

@@ -17,18 +17,31 @@ struct RunRequest {
   std::string argumentText;
   // More than one only when several stylesheets are to be converted.
   std::vector<std::string> stylesheets;
+  // The words of a command line of several words that name no existing
+  // file, when the argument text is the one path for that reason.
+  std::vector<std::string> missingWords;
   bool noDialog = false;      // "--no-dialog" led the command line
   bool optionsEnded = false;  // a "--" came first, or after "--no-dialog"
 };
+
+// Leads a command line in which each word is one stylesheet, as file
+// managers, Send To and the Explorer verb start kelvogen.
+inline constexpr std::string_view kEachSwitch = "--each";
 
 // Returns the request for an argument text and the same command line split
 // into words. When the whole argument text names an existing file, or any
 // word does not, the argument text is the one path, as for one stylesheet;
 // when there are several words and every one names an existing file, each
-// is a stylesheet. isFile tells whether a path names an existing file.
+// is a stylesheet. After "--each" (and the words that may lead it) each
+// word is one stylesheet, found or not. isFile tells whether a path names
+// an existing file.
 RunRequest ReadRunRequest(std::string_view argumentText,
                           std::vector<std::string> words,
                           bool (*isFile)(const std::string& path));
+
+// Returns the words for a reason: "these words name no file: " and each
+// word in double quotes; "" for none.
+std::string MissingWordsNote(const std::vector<std::string>& missingWords);
 
 // Returns the message of each stylesheet's outcome, in order: read,
 // convert and save each, going on past failures.

@@ -24,6 +24,7 @@ struct RequestCase {
   std::vector<std::string> expectedStylesheets;
   bool expectedNoDialog;
   bool expectedOptionsEnded = false;
+  std::vector<std::string> expectedMissingWords = {};
 };
 
 TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
@@ -44,8 +45,51 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
        "a.css file.css",
        {"a.css", "file.css"},
        false},
-      // One missing among them: the joined text stays the one path.
-      {"a.css gone.css", {"a.css", "gone.css"}, "a.css gone.css", {}, false},
+      // One missing among them: the joined text stays the one path, and
+      // the words that name no file are told.
+      {"a.css gone.css",
+       {"a.css", "gone.css"},
+       "a.css gone.css",
+       {},
+       false,
+       false,
+       {"gone.css"}},
+      {"x gone.css a.css",
+       {"x", "gone.css", "a.css"},
+       "x gone.css a.css",
+       {},
+       false,
+       false,
+       {"x", "gone.css"}},
+      // "--each": every word is one stylesheet, found or not, even one that
+      // looks like an option; one word is the one path.
+      {"--each a.css gone.css",
+       {"--each", "a.css", "gone.css"},
+       "",
+       {"a.css", "gone.css"},
+       false,
+       true},
+      {"--no-dialog --each -- -h b.css",
+       {"--no-dialog", "--each", "--", "-h", "b.css"},
+       "",
+       {"-h", "b.css"},
+       true,
+       true},
+      {"--each my file.css",
+       {"--each", "my file.css"},
+       "my file.css",
+       {},
+       false,
+       true},
+      {"--each -h", {"--each", "-h"}, "-h", {}, false, true},
+      {"--each", {"--each"}, "", {}, false, true},
+      {"a.css --each",
+       {"a.css", "--each"},
+       "a.css --each",
+       {},
+       false,
+       false,
+       {"--each"}},
       // Words that the platform split differently from the blanks.
       {"\"my file.css\" a.css",
        {"my file.css", "a.css"},
@@ -96,7 +140,8 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
        "a.css -- b.css",
        {},
        false,
-       false},
+       false,
+       {"--"}},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.argumentText);
@@ -106,7 +151,14 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
     EXPECT_EQ(request.stylesheets, c.expectedStylesheets);
     EXPECT_EQ(request.noDialog, c.expectedNoDialog);
     EXPECT_EQ(request.optionsEnded, c.expectedOptionsEnded);
+    EXPECT_EQ(request.missingWords, c.expectedMissingWords);
   }
+}
+
+TEST(modStylesheets, NoteNamesTheMissingWords) {
+  EXPECT_EQ(MissingWordsNote({}), "");
+  EXPECT_EQ(MissingWordsNote({"gone.css", "my"}),
+            "these words name no file: \"gone.css\" \"my\"");
 }
 
 TEST(modStylesheets, SummaryPutsTheWarningsFirst) {

@@ -33,10 +33,11 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 }
 
 // A folder of stand-in dialog programs. Each records its arguments as one
-// numbered file in log and exits with the next of its statuses (the last
+// numbered file in log, what it reads on standard input as the file of the
+// same number in input, and exits with the next of its statuses (the last
 // one repeats).
 struct StandIns {
-  TemporaryFolder bin, log;
+  TemporaryFolder bin, log, input;
 
   void Add(const std::string& name, const std::string& statuses) {
     const fs::path script = bin.path() / name;
@@ -54,6 +55,9 @@ struct StandIns {
             "printf '%s\\0' \"$@\" > \"$log/$n-" +
             name +
             "\"\n"
+            "cat > '" +
+            input.path().string() +
+            "'/$n\n"
             "echo \"$0: cannot open display\" >&2\n"
             "echo \"$0: some output\"\n"
             "s=$(echo " +
@@ -62,6 +66,11 @@ struct StandIns {
             "[ \"$s\" = killed ] && kill -TERM $$\n"
             "exit $s\n");
     fs::permissions(script, fs::perms::owner_all);
+  }
+
+  // What the call of that number read on its standard input.
+  std::string Input(int number) const {
+    return ReadFileBytes(input.path() / std::to_string(number));
   }
 
   std::vector<Call> Calls() const {
@@ -315,19 +324,51 @@ TEST(DesktopDialog, ConvertsSeveralStylesheetsWithOneDialog) {
        1,
        "",
        "Open: An error occurred while trying to open file A.css gone.css\n"
-       "    (No such file or directory)\n",
+       "    (No such file or directory; these words name no file: "
+       "\"gone.css\")\n",
        with({}),
        {ZenityWarning("An error occurred while trying to open file A.css "
-                      "gone.css\n\nNo such file or directory")}},
+                      "gone.css\n\nNo such file or directory; these words "
+                      "name no file: \"gone.css\"")}},
       {"one folder among them",
        {"A.css", "sub.css"},
        1,
        "",
        "Open: An error occurred while trying to open file A.css sub.css\n"
-       "    (No such file or directory)\n",
+       "    (No such file or directory; these words name no file: "
+       "\"sub.css\")\n",
        with({}),
        {ZenityWarning("An error occurred while trying to open file A.css "
-                      "sub.css\n\nNo such file or directory")}},
+                      "sub.css\n\nNo such file or directory; these words "
+                      "name no file: \"sub.css\"")}},
+      // As a file manager calls it: each word one stylesheet, so a missing
+      // file or a folder in the selection spoils nothing else.
+      {"a selection with a missing file and a folder",
+       {"--each", "A.css", "gone.css", "sub.css", "my file.css"},
+       1,
+       "kelvogen: Saved to \"a.xml\"\nkelvogen: Saved to \"my file.xml\"\n",
+       "Open: An error occurred while trying to open file gone.css\n"
+       "    (No such file or directory)\n"
+       "Open: An error occurred while trying to open file sub.css\n"
+       "    (Is a directory)\n",
+       with({"a.xml", "my file.xml"}),
+       {{"zenity",
+         {"--warning", "--title=kelvogen",
+          "--text=An error occurred while trying to open file gone.css\n"
+          "(No such file or directory)\n\n"
+          "An error occurred while trying to open file sub.css\n"
+          "(Is a directory)\n\n"
+          "Saved to \"a.xml\"\nSaved to \"my file.xml\"",
+          "--no-markup"}}}},
+      {"a selection of one, found or not",
+       {"--each", "gone.css"},
+       1,
+       "",
+       "Open: An error occurred while trying to open file gone.css\n"
+       "    (No such file or directory)\n",
+       with({}),
+       {ZenityWarning("An error occurred while trying to open file gone.css"
+                      "\n\nNo such file or directory")}},
       {"going on past a failure, the warning first",
        {"A.css", "b.css", "file.css"},
        1,
@@ -400,6 +441,139 @@ TEST(DesktopDialog, TheSwitchAndTheVariableKeepDialogsAway) {
     EXPECT_EQ(standIns.Calls(), std::vector<Call>{});
     EXPECT_TRUE(fs::exists(folder.path() / "site.xml"));
   }
+}
+
+struct SearchPathCase {
+  const char* what;
+  std::string path;  // "STANDINS" stands for the stand-ins' absolute folder
+  std::vector<Call> calls;
+};
+
+// A "zenity" planted in the working folder, or in a folder that a relative
+// PATH entry names, must never run: whoever can write there would run a
+// program as the user who converts.
+TEST(DesktopDialog, FindsDialogProgramsOnlyInAbsoluteFolders) {
+  const SearchPathCase cases[] = {
+      {"an empty entry first", ":STANDINS", {ZenityInfo(kSaved)}},
+      {"dot and a relative folder first",
+       ".:planted:STANDINS",
+       {ZenityInfo(kSaved)}},
+      {"an empty entry last", "STANDINS:", {ZenityInfo(kSaved)}},
+      {"only relative entries", ".:planted::", {}},
+  };
+  for (const SearchPathCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add("zenity", "0");
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "Site.css", "a { b: c }\r\n");
+    const fs::path marker = folder.path() / "planted-ran";
+    fs::create_directory(folder.path() / "planted");
+    for (const fs::path& planted :
+         {folder.path() / "zenity", folder.path() / "kdialog",
+          folder.path() / "planted/zenity",
+          folder.path() / "planted/kdialog"}) {
+      WriteFileBytes(planted, "#!/bin/sh\necho >> '" + marker.string() + "'\n");
+      fs::permissions(planted, fs::perms::owner_all);
+    }
+    std::string path = c.path;
+    if (const std::size_t at = path.find("STANDINS"); at != std::string::npos) {
+      path.replace(at, 8, standIns.bin.path().string());
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5", "PATH=" + path};
+    const ProcessResult run = RunProcess(kProgram, {"Site.css"}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "kelvogen: " + kSaved + "\n");
+    EXPECT_EQ(standIns.Calls(), c.calls);
+    EXPECT_FALSE(fs::exists(marker)) << "a planted dialog program ran";
+  }
+}
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct FitCase {
+  const char* what;
+  std::string missing;  // the path of a stylesheet that is not there
+  const char* program;  // the one dialog program installed
+  Call call;
+};
+
+// A long name is broken into lines after a folder separator or a blank in
+// reach, else at 72 characters (never within a character), so that neither
+// program grows the dialog past the screen or elides the middle.
+TEST(DesktopDialog, WrapsLongNamesToFitTheScreen) {
+  const std::string reason = "\n\nNo such file or directory";
+  const std::string opening = "An error occurred while trying to open file ";
+  const std::string name = Repeated("Stilvorlagen", 8) + ".css";
+  const FitCase cases[] = {
+      {"a name without a break", name, "zenity",
+       ZenityWarning(opening + "\n" + Repeated("Stilvorlagen", 6) + "\n" +
+                     Repeated("Stilvorlagen", 2) + ".css" + reason)},
+      {"after the folder", "ab/" + Repeated("c", 60) + "/d.css", "zenity",
+       ZenityWarning(opening + "ab/\n" + Repeated("c", 60) + "/d.css" +
+                     reason)},
+      {"characters, not bytes", Repeated("\xC3\xA9", 80) + ".css", "zenity",
+       ZenityWarning(opening + "\n" + Repeated("\xC3\xA9", 72) + "\n" +
+                     Repeated("\xC3\xA9", 8) + ".css" + reason)},
+      {"kdialog too", name, "kdialog",
+       KdialogWarning("<qt><p style=\"white-space:pre-wrap\">" + opening +
+                      "\n" + Repeated("Stilvorlagen", 6) + "\n" +
+                      Repeated("Stilvorlagen", 2) + ".css" + reason +
+                      "</p></qt>")},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIns standIns;
+    standIns.Add(c.program, "0");
+    TemporaryFolder folder;
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {"DISPLAY=:5",
+                           "PATH=" + standIns.bin.path().string()};
+    const ProcessResult run = RunProcess(kProgram, {c.missing}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    // The terminal line keeps the name whole.
+    EXPECT_EQ(run.err, "Open: " + opening + c.missing +
+                           "\n    (No such file or directory)\n");
+    EXPECT_EQ(standIns.Calls(), std::vector<Call>{c.call});
+  }
+}
+
+// Twenty outcomes do not fit a message box on a small screen: zenity's
+// scrolling text box shows them, with OK in view, read from its input.
+TEST(DesktopDialog, ShowsManyOutcomesInAScrollingBox) {
+  StandIns standIns;
+  standIns.Add("zenity", "0");
+  TemporaryFolder folder;
+  std::vector<std::string> arguments{"--each", "gone.css"};
+  std::string expected =
+      "An error occurred while trying to open file gone.css\n"
+      "(No such file or directory)\n";
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    WriteFileBytes(folder.path() / (name + ".css"), "a { b: c }\r\n");
+    arguments.push_back(name + ".css");
+    expected += "\nSaved to \"" + name + ".xml\"";
+  }
+  ProcessOptions options;
+  options.workingFolder = folder.path();
+  options.timeLimitSeconds = 30;
+  options.environment = {"DISPLAY=:5", "PATH=" + standIns.bin.path().string()};
+  const ProcessResult run = RunProcess(kProgram, arguments, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(standIns.Calls(),
+            (std::vector<Call>{{"zenity",
+                                {"--title=kelvogen", "--text-info",
+                                 "--width=600", "--height=440"}}}));
+  EXPECT_EQ(standIns.Input(0), expected);
 }
 
 }  // namespace

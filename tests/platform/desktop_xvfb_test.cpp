@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -238,6 +239,82 @@ TEST(DesktopDialogOnXvfb, ShowsTextsExactlyAsGivenWithTheReason) {
     EXPECT_EQ(fields.front(), std::to_string(c.expected.exitStatus));
     EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.end()),
               c.expected.texts);
+  }
+}
+
+struct FittingCase {
+  const char* what;
+  const char* dialogProgram;
+  bool manyFiles;  // sixty stylesheets, else one long missing name
+  std::string title;
+};
+
+// On an 800 by 600 screen, the dialog for a 244-character name and the one
+// for sixty outcomes stay within the screen, so that OK can be reached.
+TEST(DesktopDialogOnXvfb, DialogsFitTheScreen) {
+  for (const char* program : {"Xvfb", "zenity", "kdialog", "xdotool"}) {
+    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  const FittingCase cases[] = {
+      {"zenity, a long name", "zenity", false, "Open"},
+      {"zenity, sixty outcomes", "zenity", true, "kelvogen"},
+      {"kdialog, a long name", "kdialog", false, "Open"},
+  };
+  for (const FittingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    TemporaryFolder folder;
+    fs::create_directory(folder.path() / "bin");
+    fs::create_symlink("/usr/bin/" + std::string(c.dialogProgram),
+                       folder.path() / "bin" / c.dialogProgram);
+    std::vector<std::string> arguments;
+    if (c.manyFiles) {
+      arguments.push_back("--each");
+      for (int i = 0; i < 60; ++i) {
+        const std::string name = "page" + std::to_string(i) + ".css";
+        WriteFileBytes(folder.path() / name, "a { b: c }\r\n");
+        arguments.push_back((folder.path() / name).string());
+      }
+    } else {
+      std::string name = "/home/user/";
+      while (name.size() < 240) name += "Stilvorlagen";
+      arguments.push_back(name + ".css");
+    }
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 60;
+    options.environment = {"DISPLAY=" + display.name(),
+                           "PATH=" + (folder.path() / "bin").string()};
+    RunningProcess run = StartProcess(kProgram, arguments, options);
+    const ProcessResult search = Xdotool(
+        display,
+        {"search", "--sync", "--onlyvisible", "--name", "^" + c.title + "$"});
+    ASSERT_EQ(search.exitStatus, 0) << "no dialog appeared: " << search.err;
+    const std::string window = search.out.substr(0, search.out.find('\n'));
+    // Let the dialog take the size its text asks for.
+    std::this_thread::sleep_for(1s);
+    const ProcessResult geometry =
+        Xdotool(display, {"getwindowgeometry", "--shell", window});
+    int width = 0, height = 0, x = -1, y = -1;
+    std::istringstream lines(geometry.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string key = line.substr(0, equals);
+      const int value = std::stoi(line.substr(equals + 1));
+      if (key == "WIDTH") width = value;
+      if (key == "HEIGHT") height = value;
+      if (key == "X") x = value;
+      if (key == "Y") y = value;
+    }
+    EXPECT_GT(width, 0) << geometry.out;
+    EXPECT_LE(width, 800);
+    EXPECT_LE(height, 600);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    ::kill(run.pid, SIGTERM);
+    FinishProcess(run);
   }
 }
 
