@@ -85,7 +85,13 @@ struct ShellInTmux {
     }
     Tmux({"new-session", "-d", "-x", "200", "-y", "20", "-c", Files().string(),
           shell + " -i"});
-    SettledScreen("");
+    // Keys sent before the shell reads its line would be echoed by the
+    // terminal and drawn again after the prompt: wait for the prompt.
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::now();
+    while (!SettledScreen("").starts_with("%") &&
+           std::chrono::steady_clock::now() - start < 60s) {
+    }
   }
   ~ShellInTmux() { Tmux({"kill-server"}); }
   ShellInTmux(const ShellInTmux&) = delete;
