@@ -79,6 +79,7 @@ set(kelvogen_node_environment
   "KELVOGEN_TARBALL=${kelvogen_tarball}")
 add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
          ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
+         ${PROJECT_SOURCE_DIR}/js/test/call_with_bytes.test.js
          ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
 set(kelvogen_tarball_test NodePackageFromItsTarball)
 set(kelvogen_page_test NodePackageInTheBrowser)
@@ -128,6 +129,21 @@ set(kelvogen_node_not_applicable
   Program/Fault.EndsSoundly/ConversionOutOfMemory
   Program/Fault.EndsSoundly/DocumentBiggerThanMemory
   DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252)
+# - The other rows under a limit on the address space, where node has no
+#   --disable-wasm-trap-handler (node 18): its guard alone is more than the
+#   limit, so the command can only say "not enough memory".
+execute_process(COMMAND ${KELVOGEN_NODE} -p
+                  "process.allowedNodeEnvironmentFlags.has('--disable-wasm-trap-handler')"
+                OUTPUT_VARIABLE kelvogen_node_drops_guard OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(NOT kelvogen_node_drops_guard STREQUAL "true")
+  message(STATUS "The node command's rows under an address-space limit do not apply: "
+                 "${KELVOGEN_NODE} has no --disable-wasm-trap-handler")
+  list(APPEND kelvogen_node_not_applicable
+    Program/Fault.EndsSoundly/SparseHugeStylesheet
+    Program/Fault.EndsSoundly/EndlessDevice
+    Program/Fault.EndsSoundly/SemicolonsInOneRule)
+endif()
 list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests
          COMMAND $<TARGET_FILE:kelvogen_tests>

@@ -9,6 +9,9 @@ const wasmBytes =
     ? (await import('node:fs')).readFileSync(wasmUrl)
     : new Uint8Array(await (await fetch(wasmUrl)).arrayBuffer());
 const compiled = await WebAssembly.compile(wasmBytes);
+// The converter's random device reads this; in a module, node 18 has no
+// global crypto, but its own module has the same interface.
+const randomSource = globalThis.crypto ?? (await import('node:crypto')).webcrypto;
 
 // The instance is made synchronously from the compiled module, so that a
 // fresh one can replace an instance whose memory ran out. Null when there is
@@ -17,9 +20,13 @@ const compiled = await WebAssembly.compile(wasmBytes);
 function instantiate() {
   let made = null;
   const instance = {
+    randomSource,
     // What the runtime would print about an abort becomes the thrown error.
     print() {},
     printErr() {},
+    onAbort(reason) {
+      instance.abortReason = reason;
+    },
     instantiateWasm(imports, receive) {
       made = new WebAssembly.Instance(compiled, imports);
       receive(made, compiled);
@@ -38,6 +45,9 @@ const converter = {
   },
   failed(status) {
     return new Error(`kelvogen: failed with code ${status}`);
+  },
+  stopped(error) {
+    return new Error(`kelvogen: the converter stopped: ${error.message}`);
   },
 };
 

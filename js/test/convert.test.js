@@ -7,7 +7,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { skip, loadPackage, nativeProgram, casesProgram, fixtures } from './support.js';
+import {
+  skip, loadPackage, packageFolder, nativeProgram, casesProgram, fixtures,
+} from './support.js';
 
 const kelvogen = skip ? null : await loadPackage();
 
@@ -103,4 +105,23 @@ test('a document beyond memory is a RangeError, and the next one converts', { sk
   commas.set([0x7b, 0x7d], commas.length - 2); // "{}"
   assert.throws(() => kelvogen.convert(commas), RangeError);
   assert.match(kelvogen.convertText('h1 { a: b }'), /<property name="a">b<\/property>/);
+});
+
+test('converts where node has no global crypto, as node 18 in a module', { skip }, () => {
+  // The general comment removal draws random numbers, which emscripten's
+  // runtime takes from crypto.getRandomValues.
+  const css = '/* one /* two */ a { b: c } */ d { e: f }';
+  const script = path.join(os.tmpdir(), `kelvogen-no-crypto-${process.pid}.mjs`);
+  fs.writeFileSync(script, [
+    `if (globalThis.crypto !== undefined) throw new Error('crypto is global here');`,
+    `const kelvogen = await import(${JSON.stringify(path.join(packageFolder, 'index.js'))});`,
+    `process.stdout.write(kelvogen.convertText(${JSON.stringify(css)}));`,
+  ].join('\n'));
+  try {
+    const document = execFileSync(process.execPath,
+      ['--no-experimental-global-webcrypto', script], { encoding: 'utf8' });
+    assert.equal(document, nativeDocument(css).toString('utf8'));
+  } finally {
+    fs.rmSync(script, { force: true });
+  }
 });
