@@ -5,8 +5,12 @@
 # The same build makes kelvogen_convert.js, which the install puts beside the
 # viewer page so that the page converts stylesheets too; without it the page
 # opens documents only. KELVOGEN_WASM_BUILT says whether it is installed.
-option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed" ON)
+# A build without tests (the release preset) makes only what its install
+# holds, so it makes the WebAssembly converter only when asked.
+option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed"
+       ${BUILD_TESTING})
 set(KELVOGEN_WASM_BUILT OFF)
+set(KELVOGEN_WASM_MISSING_PACKAGES "")
 if(NOT KELVOGEN_WASM AND NOT BUILD_TESTING)
   return()
 endif()
@@ -50,7 +54,7 @@ ExternalProject_Add(kelvogen_wasm_build
   BINARY_DIR ${PROJECT_BINARY_DIR}/wasm
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
              -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-             -DKELVOGEN_WERROR=${KELVOGEN_WERROR}
+             -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 set(KELVOGEN_WASM_BUILT ON)
