@@ -209,10 +209,9 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
   }
 }
 
-// What an install puts under its prefix, and nothing else. The install
-// writes mimeapps.list, which keeps what opened stylesheets before as their
-// default, and the desktop database's mimeinfo.cache.
-// The CMake package's per-configuration file stands as "-CONFIG".
+// What an install puts under its prefix on every machine, and nothing else
+// but kDesktopStateFiles. The CMake package's per-configuration file stands
+// as "-CONFIG".
 const std::vector<std::string> kInstalledFiles = {
     "bin/kelvogen",
     "include/kelvogen/kelvogen.h",
@@ -227,8 +226,6 @@ const std::vector<std::string> kInstalledFiles = {
     "lib/libkelvogen.so.1.0.0",
     "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
-    "share/applications/mimeapps.list",
-    "share/applications/mimeinfo.cache",
     "share/bash-completion/completions/kelvogen",
     "share/fish/vendor_completions.d/kelvogen.fish",
     "share/icons/hicolor/128x128/apps/kelvogen.png",
@@ -247,6 +244,20 @@ const std::vector<std::string> kInstalledFiles = {
     "share/nemo/actions/kelvogen.nemo_action",
     "share/zsh/site-functions/_kelvogen",
 };
+
+// What the install writes as the machine's desktop stands: mimeapps.list
+// where gio names an application that opens stylesheets, kept as their
+// default, and the desktop database's mimeinfo.cache where
+// update-desktop-database is installed.
+const std::vector<std::string> kDesktopStateFiles = {
+    "share/applications/mimeapps.list",
+    "share/applications/mimeinfo.cache",
+};
+
+bool IsDesktopStateFile(const std::string& file) {
+  return std::find(kDesktopStateFiles.begin(), kDesktopStateFiles.end(),
+                   file) != kDesktopStateFiles.end();
+}
 
 // What a build that makes the WebAssembly converter installs besides.
 const std::vector<std::string> kConverterFiles = {
@@ -292,8 +303,14 @@ std::vector<std::string> InstallInto(const fs::path& prefix) {
 
 TEST(Packaging, InstallPutsExactlyTheseFiles) {
   TemporaryFolder prefix;
-  EXPECT_EQ(InstallInto(prefix.path()),
-            ExpectedInstall(kInstalledFiles, kConverterFiles));
+  std::vector<std::string> files = InstallInto(prefix.path());
+  const bool cached =
+      std::find(files.begin(), files.end(),
+                "share/applications/mimeinfo.cache") != files.end();
+  EXPECT_EQ(cached, OnPath("update-desktop-database"))
+      << "the desktop database is refreshed exactly where its tool is";
+  std::erase_if(files, IsDesktopStateFile);
+  EXPECT_EQ(files, ExpectedInstall(kInstalledFiles, kConverterFiles));
 }
 
 // Whether path, as a text names it, is an installed file, or an installed
@@ -353,7 +370,11 @@ TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
   const std::vector<std::string> converter =
       ListAfter(readme, "the WebAssembly converter installs also");
   EXPECT_EQ(converter, kConverterFiles);
-  EXPECT_EQ(ExpectedInstall(always, converter), files);
+  EXPECT_EQ(ListAfter(readme, "as the machine's desktop stands"),
+            kDesktopStateFiles);
+  std::vector<std::string> installed = files;
+  std::erase_if(installed, IsDesktopStateFile);
+  EXPECT_EQ(ExpectedInstall(always, converter), installed);
 }
 
 // A desktop of its own: applications in a data folder, with the MIME
