@@ -37,6 +37,9 @@ else()
 endif()
 if(kelvogen_wasm_missing)
   message(STATUS "The viewer page will not convert stylesheets: ${kelvogen_wasm_missing}")
+  if(KELVOGEN_WASM)
+    set(KELVOGEN_WASM_MISSING_PACKAGES emscripten nodejs node-acorn)
+  endif()
   # The name says what brings the test in, so that CTest's list of tests
   # that did not run says it too.
   foreach(test IN LISTS kelvogen_node_tests)
