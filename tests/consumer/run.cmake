@@ -2,8 +2,9 @@
 # subdirectory) in WORK and checks that each of its programs converts the
 # stylesheet CSS into exactly the document XML. For the package ways, the
 # kelvogen build in BUILD is installed into WORK/prefix first, as a user
-# would install it. CFLAGS go to both compilers and the linker (the
-# sanitizers of the build under test).
+# would install it. The consumer uses GENERATOR, the build under test's own
+# (Ninja in the presets: the build group brings no make). CFLAGS go to both
+# compilers and the linker (the sanitizers of the build under test).
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -17,7 +18,7 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-set(arguments -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/build
+set(arguments -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/build -G ${GENERATOR}
     -DKELVOGEN_USE=${USE} -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     "-DCMAKE_C_FLAGS=${CFLAGS}" "-DCMAKE_CXX_FLAGS=${CFLAGS}"
