@@ -10,6 +10,8 @@
 option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed"
        ${BUILD_TESTING})
 set(KELVOGEN_WASM_BUILT OFF)
+# The packages the node tests can name, and those of them missing here.
+set(KELVOGEN_WASM_PACKAGES emscripten nodejs node-acorn npm)
 set(KELVOGEN_WASM_MISSING_PACKAGES "")
 if(NOT KELVOGEN_WASM AND NOT BUILD_TESTING)
   return()
@@ -19,6 +21,9 @@ find_program(KELVOGEN_EMXX em++)
 find_program(KELVOGEN_NODE node)
 find_program(KELVOGEN_NPM npm)
 find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
+if(NOT KELVOGEN_NPM)
+  list(APPEND KELVOGEN_WASM_MISSING_PACKAGES npm)
+endif()
 set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
     NodePackageInTheBrowser NodePackageFromItsTarball)
 set(kelvogen_wasm_missing "")
@@ -38,7 +43,7 @@ endif()
 if(kelvogen_wasm_missing)
   message(STATUS "The viewer page will not convert stylesheets: ${kelvogen_wasm_missing}")
   if(KELVOGEN_WASM)
-    set(KELVOGEN_WASM_MISSING_PACKAGES emscripten nodejs node-acorn)
+    list(APPEND KELVOGEN_WASM_MISSING_PACKAGES emscripten nodejs node-acorn)
   endif()
   # The name says what brings the test in, so that CTest's list of tests
   # that did not run says it too.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -375,6 +377,40 @@ TEST(Packaging, ReadmeListsExactlyTheInstalledFiles) {
   std::vector<std::string> installed = files;
   std::erase_if(installed, IsDesktopStateFile);
   EXPECT_EQ(ExpectedInstall(always, converter), installed);
+}
+
+// The words of text after start up to the line's end or a ';', sorted;
+// empty when text lacks start.
+std::vector<std::string> SortedWordsAfter(const std::string& text,
+                                          const std::string& start) {
+  std::vector<std::string> words;
+  const std::size_t at = text.find(start);
+  if (at == std::string::npos) return words;
+  const std::size_t from = at + start.size();
+  std::istringstream line(
+      text.substr(from, text.find_first_of(";\n", from) - from));
+  for (std::string word; line >> word;) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// The README's one line of packages for every test must be what the tests'
+// names can ask for beyond the test group, which the test command installs:
+// a package left out there leaves a newcomer with tests that skip, one too
+// many costs them an install.
+TEST(Packaging, ReadmeInstallsEveryPackageTheTestsNeed) {
+  const std::vector<std::string> testGroup = SortedWordsAfter(
+      ReadFileBytes(kSource / ".ci/install-deps"), "\n    test) echo ");
+  ASSERT_FALSE(testGroup.empty()) << ".ci/install-deps has no test group";
+  const std::vector<std::string> named = SortedWordsAfter(
+      ReadFileBytes(fs::path(KELVOGEN_BUILD_DIR) / "tests/named_packages.txt"),
+      "");
+  std::vector<std::string> expected;
+  std::set_difference(named.begin(), named.end(), testGroup.begin(),
+                      testGroup.end(), std::back_inserter(expected));
+  EXPECT_EQ(SortedWordsAfter(ReadFileBytes(kSource / "README.md"),
+                             "\n    sudo apt-get install "),
+            expected);
 }
 
 // A desktop of its own: applications in a data folder, with the MIME
