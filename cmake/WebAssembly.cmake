@@ -5,8 +5,14 @@
 # The same build makes kelvogen_convert.js, which the install puts beside the
 # viewer page so that the page converts stylesheets too; without it the page
 # opens documents only. KELVOGEN_WASM_BUILT says whether it is installed.
-option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed" ON)
+# A build without tests (the release preset) makes only what its install
+# holds, so it makes the WebAssembly converter only when asked.
+option(KELVOGEN_WASM "Build the WebAssembly converter where emscripten is installed"
+       ${BUILD_TESTING})
 set(KELVOGEN_WASM_BUILT OFF)
+# The packages the node tests can name, and those of them missing here.
+set(KELVOGEN_WASM_PACKAGES emscripten nodejs node-acorn npm)
+set(KELVOGEN_WASM_MISSING_PACKAGES "")
 if(NOT KELVOGEN_WASM AND NOT BUILD_TESTING)
   return()
 endif()
@@ -15,6 +21,9 @@ find_program(KELVOGEN_EMXX em++)
 find_program(KELVOGEN_NODE node)
 find_program(KELVOGEN_NPM npm)
 find_program(KELVOGEN_CHROMIUM NAMES chromium chromium-browser)
+if(NOT KELVOGEN_NPM)
+  list(APPEND KELVOGEN_WASM_MISSING_PACKAGES npm)
+endif()
 set(kelvogen_node_tests NodePackage NodeCommandPassesTheProgramTests
     NodePackageInTheBrowser NodePackageFromItsTarball)
 set(kelvogen_wasm_missing "")
@@ -33,6 +42,9 @@ else()
 endif()
 if(kelvogen_wasm_missing)
   message(STATUS "The viewer page will not convert stylesheets: ${kelvogen_wasm_missing}")
+  if(KELVOGEN_WASM)
+    list(APPEND KELVOGEN_WASM_MISSING_PACKAGES emscripten nodejs node-acorn)
+  endif()
   # The name says what brings the test in, so that CTest's list of tests
   # that did not run says it too.
   foreach(test IN LISTS kelvogen_node_tests)
@@ -50,7 +62,7 @@ ExternalProject_Add(kelvogen_wasm_build
   BINARY_DIR ${PROJECT_BINARY_DIR}/wasm
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
              -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-             -DKELVOGEN_WERROR=${KELVOGEN_WERROR}
+             -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 set(KELVOGEN_WASM_BUILT ON)
@@ -79,6 +91,7 @@ set(kelvogen_node_environment
   "KELVOGEN_TARBALL=${kelvogen_tarball}")
 add_test(NAME NodePackage COMMAND ${KELVOGEN_NODE} --test
          ${PROJECT_SOURCE_DIR}/js/test/convert.test.js
+         ${PROJECT_SOURCE_DIR}/js/test/call_with_bytes.test.js
          ${PROJECT_SOURCE_DIR}/js/test/command.test.js)
 set(kelvogen_tarball_test NodePackageFromItsTarball)
 set(kelvogen_page_test NodePackageInTheBrowser)
@@ -129,6 +142,21 @@ set(kelvogen_node_not_applicable
   Program/Fault.EndsSoundly/DocumentBiggerThanMemory
   Program/Fault.EndsSoundly/DecodingOutOfMemoryAmongSeveral
   DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252)
+# - The other rows under a limit on the address space, where node has no
+#   --disable-wasm-trap-handler (node 18): its guard alone is more than the
+#   limit, so the command can only say "not enough memory".
+execute_process(COMMAND ${KELVOGEN_NODE} -p
+                  "process.allowedNodeEnvironmentFlags.has('--disable-wasm-trap-handler')"
+                OUTPUT_VARIABLE kelvogen_node_drops_guard OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(NOT kelvogen_node_drops_guard STREQUAL "true")
+  message(STATUS "The node command's rows under an address-space limit do not apply: "
+                 "${KELVOGEN_NODE} has no --disable-wasm-trap-handler")
+  list(APPEND kelvogen_node_not_applicable
+    Program/Fault.EndsSoundly/SparseHugeStylesheet
+    Program/Fault.EndsSoundly/EndlessDevice
+    Program/Fault.EndsSoundly/SemicolonsInOneRule)
+endif()
 list(JOIN kelvogen_node_not_applicable ":" kelvogen_node_not_applicable)
 add_test(NAME NodeCommandPassesTheProgramTests
          COMMAND $<TARGET_FILE:kelvogen_tests>

@@ -2,6 +2,9 @@
 # converter for node and the browser, in js/ of the build folder.
 set(KELVOGEN_EMSCRIPTEN_ROOT "/usr/share/emscripten" CACHE PATH
     "Where emscripten keeps its CMake platform file")
+if(NOT EXISTS "${KELVOGEN_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake")
+  message(FATAL_ERROR "The WebAssembly build needs emscripten: .ci/install-deps wasm")
+endif()
 include("${KELVOGEN_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake")
 
 # emscripten's JavaScript optimiser needs acorn, which Debian's node-acorn

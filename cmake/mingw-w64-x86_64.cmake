@@ -1,5 +1,9 @@
 # Cross-compiles the Windows program with Debian's MinGW-w64 (package
 # g++-mingw-w64-x86-64); wine runs the result for the tests.
+find_program(KELVOGEN_MINGW_CXX x86_64-w64-mingw32-g++)
+if(NOT KELVOGEN_MINGW_CXX)
+  message(FATAL_ERROR "The Windows build needs MinGW-w64: .ci/install-deps windows")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)

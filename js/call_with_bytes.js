@@ -2,7 +2,10 @@
 // which imports it, and the viewer page's script, which the build makes
 // with this file inside it (browser/make_script.mjs drops the "export").
 // converter holds the instance, makes a fresh one and words the errors:
-//   { instance, instantiate(), tooLarge(what), failed(status) }.
+//   { instance, instantiate(), tooLarge(what), failed(status),
+//     stopped(error) }.
+// An instance records the reason it was given when it aborted as
+// abortReason (emscripten's onAbort).
 
 const OK = 0;
 const OUT_OF_MEMORY = 1;
@@ -10,9 +13,10 @@ const OUT_OF_MEMORY = 1;
 const LARGEST_INPUT = 4294967295;
 
 // Calls the C procedure named by call on bytes and returns its result's
-// bytes. Memory running out is a tooLarge error; the instance it left in an
-// unknown state is replaced. An instance that could not be made (no room
-// for its memory, as under a limit on the address space) is tried again.
+// bytes. Memory running out is a tooLarge error, any other trap a stopped
+// error; either way the instance it left in an unknown state is replaced.
+// An instance that could not be made (no room for its memory, as under a
+// limit on the address space) is tried again.
 export function callWithBytes(converter, call, bytes, what) {
   if (bytes.length > LARGEST_INPUT) throw converter.tooLarge(what);
   if (converter.instance === null) converter.instance = converter.instantiate();
@@ -38,10 +42,12 @@ export function callWithBytes(converter, call, bytes, what) {
       kelvogen._free(result);
     }
   } catch (error) {
-    if (error instanceof WebAssembly.RuntimeError) {
-      converter.instance = converter.instantiate();
-      throw converter.tooLarge(what);
-    }
-    throw error;
+    if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+    // Built without exception handling, the C++ runtime ends an allocation
+    // that failed with a bare abort(); an abort with a reason, or a trap
+    // such as an access out of bounds, is a fault and is told as one.
+    const outOfMemory = kelvogen.abortReason === '';
+    converter.instance = converter.instantiate();
+    throw outOfMemory ? converter.tooLarge(what) : converter.stopped(error);
   }
 }

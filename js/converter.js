@@ -3,8 +3,11 @@
 import { callWithBytes } from './call_with_bytes.js';
 
 // Returns the converter of call_with_bytes.js for the compiled module and
-// emscripten's loader createKelvogen.
-export function makeConverter(createKelvogen, compiled) {
+// emscripten's loader createKelvogen. The converter's random device reads
+// randomSource (node 18's modules have no global crypto, but node's own
+// module has the same interface).
+export function makeConverter(createKelvogen, compiled,
+  randomSource = globalThis.crypto) {
   // The instance is made synchronously from the compiled module, so that a
   // fresh one can replace an instance whose memory ran out. Null when there
   // is no room for its memory, as under a limit on the address space: the
@@ -12,9 +15,13 @@ export function makeConverter(createKelvogen, compiled) {
   function instantiate() {
     let made = null;
     const instance = {
+      randomSource,
       // What the runtime would print about an abort becomes the thrown error.
       print() {},
       printErr() {},
+      onAbort(reason) {
+        instance.abortReason = reason;
+      },
       // The module is handed over, never looked for beside the script, which
       // a bundle may not even have a URL for.
       locateFile(file) { return file; },
@@ -35,6 +42,9 @@ export function makeConverter(createKelvogen, compiled) {
     },
     failed(status) {
       return new Error(`kelvogen: failed with code ${status}`);
+    },
+    stopped(error) {
+      return new Error(`kelvogen: the converter stopped: ${error.message}`);
     },
   };
 }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -237,9 +239,9 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
   }
 }
 
-// What an install puts under its prefix, and nothing else, the desktop
-// database's mimeinfo.cache included.
-// The CMake package's per-configuration file stands as "-CONFIG".
+// What an install puts under its prefix on every machine, and nothing else
+// but kDesktopStateFiles. The CMake package's per-configuration file stands
+// as "-CONFIG".
 const std::vector<std::string> kInstalledFiles = {
     "bin/kelvogen",
     "include/kelvogen/kelvogen.h",
@@ -257,7 +259,6 @@ const std::vector<std::string> kInstalledFiles = {
     "lib/pkgconfig/kelvogen-static.pc",
     "lib/pkgconfig/kelvogen.pc",
     "share/applications/kelvogen.desktop",
-    "share/applications/mimeinfo.cache",
     "share/bash-completion/completions/kelvogen",
     "share/doc/kelvogen/LICENSE",
     "share/fish/vendor_completions.d/kelvogen.fish",
@@ -277,6 +278,17 @@ const std::vector<std::string> kInstalledFiles = {
     "share/nemo/actions/kelvogen.nemo_action",
     "share/zsh/site-functions/_kelvogen",
 };
+
+// What the install writes as the machine's desktop stands: the desktop
+// database's mimeinfo.cache where update-desktop-database is installed.
+const std::vector<std::string> kDesktopStateFiles = {
+    "share/applications/mimeinfo.cache",
+};
+
+bool IsDesktopStateFile(const std::string& file) {
+  return std::find(kDesktopStateFiles.begin(), kDesktopStateFiles.end(),
+                   file) != kDesktopStateFiles.end();
+}
 
 // What a build that makes the WebAssembly converter installs besides.
 const std::vector<std::string> kConverterFiles = {
@@ -327,8 +339,12 @@ std::vector<std::string> InstallInto(const fs::path& prefix,
 TEST(Packaging, InstallPutsExactlyTheseFilesAndListsThem) {
   TemporaryFolder prefix;
   std::string manifest;
-  EXPECT_EQ(InstallInto(prefix.path(), &manifest),
-            ExpectedInstall(kInstalledFiles, kConverterFiles));
+  std::vector<std::string> files = InstallInto(prefix.path(), &manifest);
+  const bool cached =
+      std::find(files.begin(), files.end(),
+                "share/applications/mimeinfo.cache") != files.end();
+  EXPECT_EQ(cached, OnPath("update-desktop-database"))
+      << "the desktop database is refreshed exactly where its tool is";
   std::vector<std::string> listed;
   for (std::size_t at = 0; at < manifest.size();) {
     std::size_t end = manifest.find('\n', at);
@@ -340,7 +356,9 @@ TEST(Packaging, InstallPutsExactlyTheseFilesAndListsThem) {
     at = end + 1;
   }
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, ExpectedInstall(kInstalledFiles, kConverterFiles));
+  EXPECT_EQ(listed, files) << "install_manifest.txt names every file written";
+  std::erase_if(files, IsDesktopStateFile);
+  EXPECT_EQ(files, ExpectedInstall(kInstalledFiles, kConverterFiles));
   const fs::perms menu =
       fs::status(prefix.path() /
                  "share/kio/servicemenus/kelvogen-convert.desktop")
@@ -406,7 +424,45 @@ TEST(Packaging, BuildingPageListsExactlyTheInstalledFiles) {
   const std::vector<std::string> converter =
       ListAfter(readme, "the WebAssembly converter installs also");
   EXPECT_EQ(converter, kConverterFiles);
-  EXPECT_EQ(ExpectedInstall(always, converter), files);
+  EXPECT_EQ(ListAfter(readme, "as the machine's desktop stands"),
+            kDesktopStateFiles);
+  std::vector<std::string> installed = files;
+  std::erase_if(installed, IsDesktopStateFile);
+  EXPECT_EQ(ExpectedInstall(always, converter), installed);
+}
+
+// The words of text after start up to the line's end or a ';', sorted;
+// empty when text lacks start.
+std::vector<std::string> SortedWordsAfter(const std::string& text,
+                                          const std::string& start) {
+  std::vector<std::string> words;
+  const std::size_t at = text.find(start);
+  if (at == std::string::npos) return words;
+  const std::size_t from = at + start.size();
+  std::istringstream line(
+      text.substr(from, text.find_first_of(";\n", from) - from));
+  for (std::string word; line >> word;) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// The README's one line of packages for every test must be what the tests'
+// names can ask for beyond the test group, which the test command installs:
+// a package left out there leaves a newcomer with tests that skip, one too
+// many costs them an install.
+TEST(Packaging, TestingPageInstallsEveryPackageTheTestsNeed) {
+  const std::vector<std::string> testGroup = SortedWordsAfter(
+      ReadFileBytes(kSource / ".ci/install-deps"), "\n    test) echo ");
+  ASSERT_FALSE(testGroup.empty()) << ".ci/install-deps has no test group";
+  const std::vector<std::string> named = SortedWordsAfter(
+      ReadFileBytes(fs::path(KELVOGEN_BUILD_DIR) / "tests/named_packages.txt"),
+      "");
+  std::vector<std::string> expected;
+  std::set_difference(named.begin(), named.end(), testGroup.begin(),
+                      testGroup.end(), std::back_inserter(expected));
+  EXPECT_EQ(SortedWordsAfter(ReadFileBytes(kSource / "docs/testing.md"),
+                             "\n    sudo apt-get install "),
+            expected);
 }
 
 // A desktop of its own: applications in a data folder, with the MIME

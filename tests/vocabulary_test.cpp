@@ -86,6 +86,7 @@ constexpr std::string_view kTrickyStylesheet =
     "em:empty {}\r\n";
 
 TEST(Vocabulary, ViewShowsEveryTextAsText) {
+  if (!OnPath("xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
   TemporaryFolder folder;
   const std::string html = RenderView(folder, kTrickyStylesheet);
   const std::string_view expected[] = {
@@ -115,6 +116,7 @@ TEST(Vocabulary, ViewRendersInABrowser) {
     if (::access(candidate, X_OK) == 0) browser = candidate;
   }
   if (browser.empty()) GTEST_SKIP() << "Chromium is not installed";
+  if (!OnPath("xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
 
   TemporaryFolder folder;
   const fs::path page = folder.path() / "page.html";

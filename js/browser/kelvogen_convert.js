@@ -29,6 +29,9 @@
     var instance = {
       print: function () {},
       printErr: function () {},
+      onAbort: function (reason) {
+        instance.abortReason = reason;
+      },
       instantiateWasm: function (imports, receive) {
         var made = new WebAssembly.Instance(compiled, imports);
         receive(made, compiled);
@@ -50,6 +53,9 @@
     },
     failed: function (status) {
       return new Error("the converter failed with code " + status);
+    },
+    stopped: function (error) {
+      return new Error("the converter stopped: " + error.message);
     }
   };
   // Compiling on the page's own thread is allowed only asynchronously.

@@ -130,3 +130,22 @@ test('the browser entry converts only once init() has resolved, and init() can b
   await browser.init(wasm);
   assert.equal(browser.convertText('h1 { a: b }'), kelvogen.convertText('h1 { a: b }'));
 });
+
+test('converts where node has no global crypto, as node 18 in a module', { skip }, () => {
+  // The general comment removal draws random numbers, which emscripten's
+  // runtime takes from crypto.getRandomValues.
+  const css = '/* one /* two */ a { b: c } */ d { e: f }';
+  const script = path.join(os.tmpdir(), `kelvogen-no-crypto-${process.pid}.mjs`);
+  fs.writeFileSync(script, [
+    `if (globalThis.crypto !== undefined) throw new Error('crypto is global here');`,
+    `const kelvogen = await import(${JSON.stringify(path.join(packageFolder, 'index.js'))});`,
+    `process.stdout.write(kelvogen.convertText(${JSON.stringify(css)}));`,
+  ].join('\n'));
+  try {
+    const document = execFileSync(process.execPath,
+      ['--no-experimental-global-webcrypto', script], { encoding: 'utf8' });
+    assert.equal(document, nativeDocument(css).toString('utf8'));
+  } finally {
+    fs.rmSync(script, { force: true });
+  }
+});

@@ -2,10 +2,11 @@
 # subdirectory) in WORK and checks that each of its programs converts the
 # stylesheet CSS into exactly the document XML. For the package ways, the
 # kelvogen build in BUILD is installed into WORK/prefix first, as a user
-# would install it. CFLAGS go to both compilers, LINK_FLAGS to the linker
-# (the sanitizers of the build under test). PROJECT is the consumer project's
-# folder, this one unless given. A program whose name says static must not
-# need the shared library.
+# would install it. The consumer uses GENERATOR, the build under test's own
+# (Ninja in the presets: the build group brings no make). CFLAGS go to both
+# compilers, LINK_FLAGS to the linker (the sanitizers of the build under
+# test). PROJECT is the consumer project's folder, this one unless given. A
+# program whose name says static must not need the shared library.
 cmake_minimum_required(VERSION 3.25)
 if(NOT PROJECT)
   set(PROJECT ${CMAKE_CURRENT_LIST_DIR})
@@ -23,7 +24,7 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-set(arguments -S ${PROJECT} -B ${WORK}/build
+set(arguments -S ${PROJECT} -B ${WORK}/build -G ${GENERATOR}
     -DKELVOGEN_USE=${USE} -DCMAKE_BUILD_TYPE=Debug
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     --no-warn-unused-cli
