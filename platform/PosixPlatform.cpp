@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -153,6 +154,10 @@ struct FileSizeSignalIgnored {
 // use, so that it does not make the whole buffer move.
 constexpr std::size_t kReadRoom = 4096;
 
+// The most a stylesheet is read at a time: few reads, and small enough for
+// the caches.
+constexpr std::size_t kReadPiece = std::size_t{256} << 10;
+
 // Asks for the big buffer at data to be backed by huge pages where the
 // system offers them, so that filling it takes a fault per 2 MB instead of
 // one per 4 KB. Only the whole pages inside the buffer are named, so that
@@ -285,27 +290,25 @@ bool ReadWholeFile(const std::string& path, std::string& content,
     // The size is only a hint: a sparse file or one whose size is wrong
     // must not fail the read before it starts; the file is read to its end,
     // whatever it holds, and only what it really holds must fit in memory.
-    // Where the hint fits, the file goes straight into its final buffer in
-    // as few reads as the system allows.
+    std::size_t hint = 0;
     try {
       if (info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        content.reserve(size + kReadRoom);
+        hint = static_cast<std::size_t>(info.st_size);
+        content.reserve(hint + kReadRoom);
         AdviseHugePages(content.data(), content.capacity());
-        content.resize(size);
       }
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    std::size_t used = 0;
-    char beyond[1 << 16];
+    // The file is read a piece at a time into a buffer that stays in the
+    // caches and appended from there, so that the stylesheet's big buffer
+    // is written once: a string grows only by filling its new bytes, and a
+    // read into it would then write every byte a second time.
+    const std::size_t pieceSize =
+        std::clamp(hint, std::size_t{4096}, kReadPiece);
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
     for (;;) {
-      // Within the hint the read goes into content; past it, a file that
-      // grew or lied about its size is read on a piece at a time.
-      const bool within = used < content.size();
-      char* const into = within ? content.data() + used : beyond;
-      const std::size_t wanted = within ? content.size() - used : sizeof beyond;
-      const ssize_t got = ::read(fd, into, wanted);
+      const ssize_t got = ::read(fd, piece.get(), pieceSize);
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
@@ -314,14 +317,8 @@ bool ReadWholeFile(const std::string& path, std::string& content,
         content.clear();
         return false;
       }
-      if (!within) {
-        content.append(beyond, static_cast<std::size_t>(got));
-        used = content.size();
-      } else {
-        used += static_cast<std::size_t>(got);
-      }
+      content.append(piece.get(), static_cast<std::size_t>(got));
     }
-    content.resize(used);  // a file shorter than its size said
   } catch (const std::bad_alloc&) {
     ::close(fd);
     std::string().swap(content);

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "modByteClass.h"
 #include "modComments.h"
 #include "modMarking.h"
 #include "modMiscText.h"
@@ -167,32 +164,25 @@ char* PutXmlTextScalar(char* out, std::string_view text, bool attribute) {
 // Reads up to kSlack bytes beyond text and writes up to kSlack bytes beyond
 // what it returns.
 char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
-  const auto same = [](__m128i x, char c) {
-    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
-  };
   // Outside a name a quote needs no look: compare with "&" twice instead.
   const char quote = attribute ? '"' : '&';
   const char* const data = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    const __m128i x =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i control = _mm_andnot_si128(
-        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
-        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i x = LoadBlock(data + i);
     const __m128i markup =
-        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')), same(x, quote));
-    unsigned attention = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+        _mm_or_si128(_mm_or_si128(BytesEqual(x, '&'), BytesEqual(x, '<')),
+                     BytesEqual(x, quote));
+    unsigned attention =
+        ByteBits(_mm_or_si128(_mm_or_si128(XmlControlBytes(x), markup),
+                              BytesEqual(x, static_cast<char>(0xEF))));
     // A ">" needs a look only after "]]": bit k + 2 of brackets is a "]" at
     // i + k, with the two bytes of the text before the block below them.
-    const unsigned greater =
-        static_cast<unsigned>(_mm_movemask_epi8(same(x, '>')));
+    const unsigned greater = ByteBits(BytesEqual(x, '>'));
     if (greater != 0) {
-      const unsigned brackets =
-          (static_cast<unsigned>(_mm_movemask_epi8(same(x, ']'))) << 2) |
-          (i >= 1 && data[i - 1] == ']' ? 2u : 0u) |
-          (i >= 2 && data[i - 2] == ']' ? 1u : 0u);
+      const unsigned brackets = (ByteBits(BytesEqual(x, ']')) << 2) |
+                                (i >= 1 && data[i - 1] == ']' ? 2u : 0u) |
+                                (i >= 2 && data[i - 2] == ']' ? 1u : 0u);
       attention |= greater & brackets & (brackets >> 1);
     }
     const std::size_t left = text.size() - i;
@@ -219,12 +209,8 @@ constexpr std::size_t kShortest = 8;
 // Position of the first c in text, or npos; reads up to kSlack bytes beyond
 // text. Faster than a library search on the short texts of rules.
 std::size_t FindByteVector(std::string_view text, char c) {
-  const __m128i wanted = _mm_set1_epi8(c);
   for (std::size_t i = 0; i < text.size(); i += 16) {
-    const __m128i x =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const auto found =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, wanted)));
+    const unsigned found = ByteBits(BytesEqual(LoadBlock(text.data() + i), c));
     if (found != 0) {
       const std::size_t at = i + std::countr_zero(found);
       return at < text.size() ? at : std::string_view::npos;
@@ -287,9 +273,7 @@ inline char* PutXmlText(char* out, std::string_view text, bool attribute,
       attention |= kXmlAttention[static_cast<unsigned char>(c)];
     }
     if (!attention) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(out),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), LoadBlock(text.data()));
       return out + text.size();
     }
   }
@@ -301,21 +285,14 @@ inline char* PutXmlText(char* out, std::string_view text, bool attribute,
 // The bytes of text that kXmlAttention marks; reads up to kSlack bytes
 // beyond text.
 std::size_t CountAttentionVector(std::string_view text) {
-  const auto same = [](__m128i x, char c) {
-    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
-  };
   std::size_t attention = 0;
   for (std::size_t i = 0; i < text.size(); i += 16) {
-    const __m128i x =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i control = _mm_andnot_si128(
-        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
-        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
+    const __m128i x = LoadBlock(text.data() + i);
     const __m128i markup =
-        _mm_or_si128(_mm_or_si128(same(x, '&'), same(x, '<')),
-                     _mm_or_si128(same(x, '>'), same(x, '"')));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(control, markup), same(x, static_cast<char>(0xEF)))));
+        _mm_or_si128(_mm_or_si128(BytesEqual(x, '&'), BytesEqual(x, '<')),
+                     _mm_or_si128(BytesEqual(x, '>'), BytesEqual(x, '"')));
+    auto bits = ByteBits(_mm_or_si128(_mm_or_si128(XmlControlBytes(x), markup),
+                                      BytesEqual(x, static_cast<char>(0xEF))));
     const std::size_t left = text.size() - i;
     if (left < 16) bits &= (1u << left) - 1;
     attention += static_cast<std::size_t>(std::popcount(bits));

@@ -16,12 +16,9 @@
 #include <string_view>
 #include <utility>
 
+#include "modByteClass.h"
 #include "modComments.h"
 #include "modText.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kelvogen::impl {
 
@@ -260,32 +257,20 @@ void CountBlock(PieceCounts& piece, unsigned commas, unsigned quotes,
 }
 
 std::size_t MoveRunVector(Marking& m, std::size_t read, std::size_t end) {
-  const auto same = [](__m128i x, char c) {
-    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
-  };
   while (end - read >= 16) {
-    const __m128i x =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.Data + read));
-    const __m128i braces = _mm_or_si128(
-        _mm_or_si128(same(x, '{'), same(x, '}')), same(x, RuleMarker));
-    const unsigned braceBits = static_cast<unsigned>(_mm_movemask_epi8(braces));
-    const unsigned semicolons =
-        static_cast<unsigned>(_mm_movemask_epi8(same(x, ';')));
-    const unsigned stops = braceBits | semicolons |
-                           static_cast<unsigned>(_mm_movemask_epi8(
-                               _mm_or_si128(same(x, '\r'), same(x, '/'))));
-    // Controls are the bytes up to 0x1F; tab, line feed and carriage return
-    // are not escaped.
-    const __m128i control = _mm_andnot_si128(
-        _mm_or_si128(_mm_or_si128(same(x, '\t'), same(x, '\n')), same(x, '\r')),
-        same(_mm_max_epu8(x, _mm_set1_epi8(0x1F)), 0x1F));
-    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(control, same(x, '&')),
-                     _mm_or_si128(same(x, '<'), same(x, '>')))));
-    const unsigned commas =
-        static_cast<unsigned>(_mm_movemask_epi8(same(x, ',')));
-    const unsigned quotes =
-        static_cast<unsigned>(_mm_movemask_epi8(same(x, '"')));
+    const __m128i x = LoadBlock(m.Data + read);
+    const unsigned braceBits = ByteBits(
+        _mm_or_si128(_mm_or_si128(BytesEqual(x, '{'), BytesEqual(x, '}')),
+                     BytesEqual(x, RuleMarker)));
+    const unsigned semicolons = ByteBits(BytesEqual(x, ';'));
+    const unsigned stops =
+        braceBits | semicolons |
+        ByteBits(_mm_or_si128(BytesEqual(x, '\r'), BytesEqual(x, '/')));
+    const unsigned escaped = ByteBits(
+        _mm_or_si128(_mm_or_si128(XmlControlBytes(x), BytesEqual(x, '&')),
+                     _mm_or_si128(BytesEqual(x, '<'), BytesEqual(x, '>'))));
+    const unsigned commas = ByteBits(BytesEqual(x, ','));
+    const unsigned quotes = ByteBits(BytesEqual(x, '"'));
     const std::size_t behind = read - m.Written;
     if (stops == 0) {  // the commonest block of a long text
       if (behind != 0) {

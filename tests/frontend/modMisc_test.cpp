@@ -25,8 +25,8 @@ TEST(ReadTextFile, ReadsEveryByteAndDecodes) {
   TemporaryFolder folder;
   const fs::path file = folder.path() / "in.css";
   std::string bytes = "a{b:c}\r\n\n\r";
-  bytes += std::string(200000, 'x');
-  bytes += '\0';  // a NUL does not end the text
+  bytes += std::string(600000, 'x');  // several pieces of a read
+  bytes += '\0';                      // a NUL does not end the text
   bytes += "end";
   WriteFileBytes(file, bytes);
   bool ok = false;
