@@ -177,6 +177,23 @@ bool IsExistingFile(const std::string& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  // No access is asked for, so that a file open elsewhere is still known.
+  const HandleCloser file{::CreateFileW(
+      Wide(path).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.handle == INVALID_HANDLE_VALUE ||
+      !::GetFileInformationByHandle(file.handle, &info)) {
+    return false;
+  }
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                  info.nFileIndexLow;
+  return true;
+}
+
 void KeepDialogsAway() {
   ::SetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", L"1");
 }

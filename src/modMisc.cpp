@@ -52,8 +52,21 @@ void WriteTextFile(const std::string& path, std::string_view text,
   if (!ok) ShowSaveWarning(path, reason);
 }
 
+bool IsTheStylesheetItself(const std::string& documentPath,
+                           const std::string& stylesheetPath) {
+  FileIdentity document;
+  FileIdentity stylesheet;
+  return IdentifyFile(documentPath, document) &&
+         IdentifyFile(stylesheetPath, stylesheet) && document == stylesheet;
+}
+
 void WriteDocumentFile(const std::string& path, std::string text,
                        const std::string& stylesheetPath, bool& ok) {
+  if (IsTheStylesheetItself(path, stylesheetPath)) {
+    ok = false;
+    ShowSaveWarning(path, kTheStylesheetItself);
+    return;
+  }
   std::string reason;
   try {
     ok = ReplaceWholeFileAsMade(

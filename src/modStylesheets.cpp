@@ -37,10 +37,34 @@ bool TakeEndOfOptions(std::string_view& text, std::vector<std::string>& words) {
   return true;
 }
 
-Message Outcome(const std::string& stylesheet) {
+// A document this run has saved, and the stylesheet it was saved from.
+struct SavedDocument {
+  FileIdentity identity;
+  std::string stylesheet;
+};
+
+// The stylesheet whose document this run already saved at outputPath, under
+// this name or another, or nullptr.
+const std::string* SavedBefore(const std::string& outputPath,
+                               const std::vector<SavedDocument>& saved) {
+  FileIdentity identity;
+  if (saved.empty() || !IdentifyFile(outputPath, identity)) return nullptr;
+  for (const SavedDocument& document : saved) {
+    if (document.identity == identity) return &document.stylesheet;
+  }
+  return nullptr;
+}
+
+Message Outcome(const std::string& stylesheet,
+                std::vector<SavedDocument>& saved) {
   const std::string outputPath = OutputPath(stylesheet, FolderSeparators());
   std::string reason;
   bool reading = true;
+  // Saving again would replace a document this run has just reported saved.
+  if (const std::string* first = SavedBefore(outputPath, saved)) {
+    return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
+            "already saved from " + *first};
+  }
   try {
     std::string bytes;
     if (!ReadWholeFile(stylesheet, bytes, reason)) {
@@ -48,6 +72,10 @@ Message Outcome(const std::string& stylesheet) {
               reason};
     }
     reading = false;
+    if (IsTheStylesheetItself(outputPath, stylesheet)) {
+      return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
+              std::string(kTheStylesheetItself)};
+    }
     std::string text = DecodeNarrowText(std::move(bytes));
     // Written as it is converted, as for one stylesheet.
     const auto produce = [&text](const PieceWriter& write) {
@@ -67,6 +95,9 @@ Message Outcome(const std::string& stylesheet) {
     return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
             std::string(kNotEnoughMemory)};
   }
+  FileIdentity identity;
+  if (IdentifyFile(outputPath, identity))
+    saved.push_back({identity, stylesheet});
   return {SavedText(outputPath), "kelvogen", MessageIcon::None, {}};
 }
 
@@ -99,8 +130,9 @@ RunRequest ReadRunRequest(std::string_view argumentText,
 std::vector<Message> ConvertEach(const std::vector<std::string>& stylesheets) {
   std::vector<Message> outcomes;
   outcomes.reserve(stylesheets.size());
+  std::vector<SavedDocument> saved;
   for (const std::string& stylesheet : stylesheets) {
-    outcomes.push_back(Outcome(stylesheet));
+    outcomes.push_back(Outcome(stylesheet, saved));
   }
   return outcomes;
 }

@@ -7,11 +7,11 @@ import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { convert, outputPath } from '../index.js';
 import {
-  NOT_ENOUGH_MEMORY, keepDialogsAway, printInformation, reasonOf, showMessage, showOutcomes,
+  NOT_ENOUGH_MEMORY, THE_STYLESHEET_ITSELF, keepDialogsAway, printInformation, reasonOf, showMessage, showOutcomes,
   terminal,
 } from './messages.js';
 import { readRunRequest } from './request.js';
-import { replaceWholeFile } from './save.js';
+import { endOnSignals, replaceWholeFile } from './save.js';
 import { readStylesheet } from './stylesheet.js';
 import { usage } from './usage.js';
 
@@ -43,9 +43,26 @@ function runWithoutGuard() {
   return run.status ?? FAILED;
 }
 
+// Where a file is, whatever name or link leads to it, or null when there
+// is none.
+function identityOf(path) {
+  try {
+    const info = fs.statSync(path, { bigint: true });
+    return `${info.dev}:${info.ino}`;
+  } catch {
+    return null;
+  }
+}
+
 // The outcome of converting the stylesheet at stylesheetPath into target,
 // as the message that tells it: read it, convert it, save the document.
-async function outcomeOf(stylesheetPath, target) {
+// saved maps each document this run saved to the stylesheet it came from;
+// such a document is not saved again.
+async function outcomeOf(stylesheetPath, target, saved = new Map()) {
+  const saveWarning = (reason) => ({ caption: 'Save',
+    text: `An error occurred while trying to save file ${target}`, warning: true, reason });
+  const first = saved.size > 0 ? saved.get(identityOf(target)) : undefined;
+  if (first !== undefined) return saveWarning(`already saved from ${first}`);
   let stylesheet;
   try {
     stylesheet = readStylesheet(stylesheetPath);
@@ -53,19 +70,24 @@ async function outcomeOf(stylesheetPath, target) {
     return { caption: 'Open', text: `An error occurred while trying to open file ${stylesheetPath}`,
       warning: true, reason: reasonOf(error) };
   }
-  const saveWarning = (error) => ({ caption: 'Save',
-    text: `An error occurred while trying to save file ${target}`, warning: true, reason: reasonOf(error) });
+  // Saving would replace the stylesheet by its own document.
+  const itself = identityOf(target);
+  if (itself !== null && itself === identityOf(stylesheetPath)) {
+    return saveWarning(THE_STYLESHEET_ITSELF);
+  }
   let document;
   try {
     document = convert(stylesheet);
   } catch (error) {
-    return saveWarning(error);
+    return saveWarning(reasonOf(error));
   }
   try {
     await replaceWholeFile(target, [document], stylesheetPath);
   } catch (error) {
-    return saveWarning(error);
+    return saveWarning(reasonOf(error));
   }
+  const identity = identityOf(target);
+  if (identity !== null) saved.set(identity, stylesheetPath);
   return { caption: 'kelvogen', text: `Saved to "${target}"`, warning: false, reason: '' };
 }
 
@@ -111,8 +133,9 @@ async function runSeveral(lines, stylesheets) {
   const targets = targetsOf(stylesheets, rerun);
   if (!targets) return rerun.status;
   const outcomes = [];
+  const saved = new Map();
   for (const [at, stylesheet] of stylesheets.entries()) {
-    outcomes.push(await outcomeOf(stylesheet, targets[at]));
+    outcomes.push(await outcomeOf(stylesheet, targets[at], saved));
   }
   showOutcomes(lines, outcomes);
   return outcomes.some((outcome) => outcome.warning) ? FAILED : SAVED;
@@ -128,6 +151,7 @@ async function main(lines, words) {
     : runOne(lines, request);
 }
 
+endOnSignals();
 const lines = terminal();
 let status = FAILED;
 try {
