@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,7 +266,23 @@ bool ReadWholeFile(const std::string& path, std::string& content,
   }
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
-    content.reserve(static_cast<std::size_t>(size.QuadPart));
+    // A size that cannot fit is refused at once, instead of after reading
+    // until memory runs out: more than the system can still commit or the
+    // process can still address.
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    const auto wanted = static_cast<unsigned long long>(size.QuadPart);
+    if (::GlobalMemoryStatusEx(&memory) &&
+        (wanted > memory.ullAvailPageFile || wanted > memory.ullAvailVirtual)) {
+      reason = kNotEnoughMemory;
+      return false;
+    }
+    try {
+      content.reserve(static_cast<std::size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+      // Only a hint: what the file really holds is read below.
+    } catch (const std::length_error&) {
+    }
   }
   char buffer[1 << 16];
   for (;;) {
