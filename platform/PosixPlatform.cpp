@@ -209,14 +209,14 @@ mode_t OwningGroupByAcl(const std::vector<char>& value) {
   return (group & mask) << 3;
 }
 
-// Gives the new file at to the extended attributes of the document it
-// replaces (at from, or at fromPath when from is -1), its ACL among them
-// where withAcl, as cp -p and sed -i keep them. Returns the mode the new
-// file may keep: an ACL that cannot be copied leaves the mode alone to
-// decide, and its group bits are then the ACL's mask, which may be more
-// than the owning group had, so they become what the group had.
-mode_t CopyAttributes(int from, const std::string& fromPath, int to,
-                      bool withAcl, mode_t mode) {
+// Gives the new file at to, which already has mode, the extended
+// attributes of the document it replaces (at from, or at fromPath when from
+// is -1), its ACL among them where withAcl, as cp -p and sed -i keep them.
+// An ACL that cannot be copied leaves the mode alone to decide, and its
+// group bits are then the ACL's mask, which may be more than the owning
+// group had, so they become what the group had.
+void CopyAttributes(int from, const std::string& fromPath, int to, bool withAcl,
+                    mode_t mode) {
   const std::vector<char> names = AttributeNames(from, fromPath);
   std::vector<char> value;
   for (std::size_t at = 0; at < names.size();) {
@@ -231,7 +231,6 @@ mode_t CopyAttributes(int from, const std::string& fromPath, int to,
       ::fchmod(to, mode);
     }
   }
-  return mode;
 }
 
 // Gives the new file at fd the permissions, extended attributes and ACL,
