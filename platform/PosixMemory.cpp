@@ -65,17 +65,43 @@ std::uint64_t ResourceLeft(int resource, std::uint64_t used) {
   return Less(limit.rlim_cur, used);
 }
 
-// What the control group at folder and each group above it leave, by the
-// files that hold the limit and the use.
+// The number after the line's key in a memory.stat, or 0.
+std::uint64_t StatValue(std::string_view stat, std::string_view key) {
+  for (std::size_t at = 0; at < stat.size();) {
+    const std::size_t end = std::min(stat.find('\n', at), stat.size());
+    const std::string_view line = stat.substr(at, end - at);
+    if (line.starts_with(key) && line.size() > key.size() &&
+        line[key.size()] == ' ') {
+      const std::uint64_t value = NumberIn(line.substr(key.size() + 1));
+      return value == kNoLimit ? 0 : value;
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+// The files of a control group's memory: the limit, the use, and the key
+// in memory.stat of the file cache within the use, which the system gives
+// back when memory is wanted.
+struct GroupFiles {
+  const char* limit;
+  const char* usage;
+  const char* cache;
+};
+
+// What the control group at folder and each group above it leave.
 std::uint64_t GroupLeft(const std::string& root, std::string folder,
-                        const char* limitFile, const char* usageFile) {
+                        const GroupFiles& files) {
   std::uint64_t left = kNoLimit;
   for (;;) {
-    const std::string at = root + folder;
-    const std::uint64_t limit = NumberIn(SmallFile(at + "/" + limitFile));
+    const std::string at = root + folder + "/";
+    const std::uint64_t limit = NumberIn(SmallFile(at + files.limit));
     if (limit != kNoLimit) {
-      const std::uint64_t used = NumberIn(SmallFile(at + "/" + usageFile));
-      left = std::min(left, Less(limit, used == kNoLimit ? 0 : used));
+      std::uint64_t used = NumberIn(SmallFile(at + files.usage));
+      if (used == kNoLimit) used = 0;
+      used -=
+          std::min(used, StatValue(SmallFile(at + "memory.stat"), files.cache));
+      left = std::min(left, Less(limit, used));
     }
     const std::size_t slash = folder.rfind('/');
     if (folder.empty() || slash == std::string::npos) return left;
@@ -105,13 +131,15 @@ std::uint64_t ControlGroupsLeft() {
     if (path == "/") path.clear();
     if (controllers.empty()) {
       for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
-        left = std::min(left,
-                        GroupLeft(root, path, "memory.max", "memory.current"));
+        left = std::min(
+            left,
+            GroupLeft(root, path, {"memory.max", "memory.current", "file"}));
       }
     } else if (controllers == "memory") {
-      left = std::min(
-          left, GroupLeft("/sys/fs/cgroup/memory", path,
-                          "memory.limit_in_bytes", "memory.usage_in_bytes"));
+      left =
+          std::min(left, GroupLeft("/sys/fs/cgroup/memory", path,
+                                   {"memory.limit_in_bytes",
+                                    "memory.usage_in_bytes", "total_cache"}));
     }
   }
   return left;

@@ -27,14 +27,25 @@ function limitLeft(limits, name, used) {
   return line ? less(numberIn(line.slice(name.length)), used) : Infinity;
 }
 
-// What the control group at folder and each group above it leave.
-function groupLeft(root, folder, limitFile, usageFile) {
+// The number after the line's key in a memory.stat, or 0.
+function statValue(stat, key) {
+  const line = stat.split('\n').find((entry) => entry.startsWith(`${key} `));
+  const value = line ? numberIn(line.slice(key.length)) : 0;
+  return Number.isFinite(value) ? value : 0;
+}
+
+// What the control group at folder and each group above it leave: the
+// limit less the use beyond the file cache (the key cacheKey of
+// memory.stat), which the system gives back when memory is wanted.
+function groupLeft(root, folder, limitFile, usageFile, cacheKey) {
   let left = Infinity;
   for (let at = folder; ; at = at.slice(0, at.lastIndexOf('/'))) {
     const limit = numberIn(smallFile(`${root}${at}/${limitFile}`));
     if (limit !== Infinity) {
-      const used = numberIn(smallFile(`${root}${at}/${usageFile}`));
-      left = Math.min(left, less(limit, used === Infinity ? 0 : used));
+      const usage = numberIn(smallFile(`${root}${at}/${usageFile}`));
+      const used = Number.isFinite(usage) ? usage : 0;
+      const cache = statValue(smallFile(`${root}${at}/memory.stat`), cacheKey);
+      left = Math.min(left, less(limit, Math.max(used - cache, 0)));
     }
     if (at === '') return left;
   }
@@ -49,11 +60,11 @@ function controlGroupsLeft() {
     const folder = path === '/' ? '' : path;
     if (controllers === '') {
       for (const root of ['/sys/fs/cgroup', '/sys/fs/cgroup/unified']) {
-        left = Math.min(left, groupLeft(root, folder, 'memory.max', 'memory.current'));
+        left = Math.min(left, groupLeft(root, folder, 'memory.max', 'memory.current', 'file'));
       }
     } else if (controllers === 'memory') {
       left = Math.min(left, groupLeft('/sys/fs/cgroup/memory', folder,
-        'memory.limit_in_bytes', 'memory.usage_in_bytes'));
+        'memory.limit_in_bytes', 'memory.usage_in_bytes', 'total_cache'));
     }
   }
   return left;
@@ -66,8 +77,8 @@ function memoryInfo(info, key) {
 
 // The fewest bytes that any of these leaves the process: its address-space
 // and data limits less what it uses, each of its control groups' memory
-// limit less their use, and the machine's available memory and free swap.
-// What cannot be found out limits nothing.
+// limit less their use beyond the file cache, and the machine's available
+// memory and free swap. What cannot be found out limits nothing.
 export function memoryLeftForTheProcess() {
   const page = 4096;
   const fields = smallFile('/proc/self/statm').split(' ').map(numberIn);
