@@ -129,9 +129,15 @@ set_tests_properties(${kelvogen_page_test} PROPERTIES RESOURCE_LOCK browser)
 #   limit they skip where the tests are built with AddressSanitizer.
 # - DocumentBiggerThanMemory and DecodingOutOfMemoryAmongSeveral: their 64
 #   and 100 MiB limits, too, are below what node needs to start.
-# - ShowsANameThatIsNotUtf8AsWindows1252: node reads its arguments as UTF-8,
-#   so a file name that is not UTF-8 reaches the command changed, and no
-#   file of that name can be opened.
+# - ShowsANameThatIsNotUtf8AsWindows1252 and the C1Bytes rows: node reads
+#   its arguments as UTF-8, so a file name that is not UTF-8 reaches the
+#   command changed, and no file of that name can be opened.
+# - The real-time signals and SIGSEGV, SIGBUS, SIGFPE and SIGILL during a
+#   save: node names no real-time signal and keeps the faults for itself
+#   (its WebAssembly guard), so no listener of the command can remove the
+#   new file on them.
+# - ReplacedDocumentKeepsItsAclAndAttributes: node has no call for extended
+#   attributes, and an ACL is one.
 set(kelvogen_node_command ${PROJECT_BINARY_DIR}/kelvogen-node)
 file(GENERATE OUTPUT ${kelvogen_node_command}
   CONTENT "#!/bin/sh\nexec '${KELVOGEN_NODE}' '${PROJECT_BINARY_DIR}/wasm/npm/bin/kelvogen.js' \"$@\"\n"
@@ -141,7 +147,16 @@ set(kelvogen_node_not_applicable
   Program/Fault.EndsSoundly/ConversionOutOfMemory
   Program/Fault.EndsSoundly/DocumentBiggerThanMemory
   Program/Fault.EndsSoundly/DecodingOutOfMemoryAmongSeveral
-  DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252)
+  DesktopDialog.ShowsANameThatIsNotUtf8AsWindows1252
+  Program/Fault.EndsSoundly/C1BytesInTheConfirmation
+  Program/Fault.EndsSoundly/C1BytesInTheWarning
+  Program/Fault.EndsSoundly/SIGRTMINDuringASave
+  Program/Fault.EndsSoundly/SIGRTMAXDuringASave
+  Program/Fault.EndsSoundly/SIGSEGVDuringASave
+  Program/Fault.EndsSoundly/SIGBUSDuringASave
+  Program/Fault.EndsSoundly/SIGFPEDuringASave
+  Program/Fault.EndsSoundly/SIGILLDuringASave
+  Program.ReplacedDocumentKeepsItsAclAndAttributes)
 # - The other rows under a limit on the address space, where node has no
 #   --disable-wasm-trap-handler (node 18): its guard alone is more than the
 #   limit, so the command can only say "not enough memory".

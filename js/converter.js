@@ -49,10 +49,21 @@ export function makeConverter(createKelvogen, compiled,
   };
 }
 
+// The typed arrays' own accessors: they tell a real Uint8Array's kind,
+// buffer and size whatever the object claims, a shadowed "length" or a
+// forged prototype included, and fail on a Proxy.
+const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+const own = (name) => Object.getOwnPropertyDescriptor(typedArray, name).get;
+const [kindOf, bufferOf, offsetOf, lengthOf] =
+  [Symbol.toStringTag, 'buffer', 'byteOffset', 'length'].map(own);
+
+// Returns a plain view of the bytes of a real Uint8Array, or throws a
+// TypeError.
 function checkBytes(bytes, name) {
-  if (!(bytes instanceof Uint8Array)) {
+  if (kindOf.call(bytes) !== 'Uint8Array') {
     throw new TypeError(`kelvogen: ${name} must be a Uint8Array`);
   }
+  return new Uint8Array(bufferOf.call(bytes), offsetOf.call(bytes), lengthOf.call(bytes));
 }
 
 // Returns the package's functions on the converter that current() returns
@@ -64,8 +75,8 @@ export function makeCalls(current) {
    * that are not strict UTF-8 are read as Windows-1252.
    */
   function convert(bytes) {
-    checkBytes(bytes, 'the stylesheet');
-    return callWithBytes(current(), '_kelvogen_convert', bytes, 'the document');
+    return callWithBytes(current(), '_kelvogen_convert', checkBytes(bytes, 'the stylesheet'),
+      'the document');
   }
 
   /** Returns the document for a stylesheet's text, as text. */

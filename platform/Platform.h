@@ -30,6 +30,17 @@ std::vector<std::string> ArgumentWords(int argc, char* argv[]);
 // Whether path names an existing file (not a folder).
 bool IsExistingFile(const std::string& path);
 
+// Where a file is, whatever name or link leads to it.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Sets identity for the file that path names, following links; returns
+// false when there is none.
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
+
 // Shows no dialog for the rest of the run, whatever the desktop: messages
 // go to the terminal only (on Windows, to the console of the program that
 // started kelvogen, when there is one). Setting KELVOGEN_NO_DIALOG in the
@@ -55,6 +66,8 @@ void PrintInformation(std::string_view text);
 // The reasons kelvogen gives in its own words.
 inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 inline constexpr std::string_view kNotARegularFile = "not a regular file";
+inline constexpr std::string_view kTheStylesheetItself =
+    "the stylesheet itself";
 
 // Makes the standard streams safe before anything else runs: a closed one
 // is opened on the null device, so that no file kelvogen opens can take its

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,30 +20,78 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "DesktopDialog.h"
 #include "Platform.h"
+#include "PosixMemory.h"
 #include "PosixSignals.h"
 
 namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// A file name's control characters (C0 and DEL) as "\ooo", so that a name
-// such as "x<ESC>[2J.css" cannot drive the terminal it is printed on.
+// The length of the UTF-8 character at the start of text, or 0 when text
+// does not start with one (a stray, overlong or surrogate sequence).
+std::size_t Utf8CharacterLength(std::string_view text) {
+  const auto byte = [&text](std::size_t at) {
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+  };
+  const unsigned lead = byte(0);
+  std::size_t length = 0;
+  unsigned low = 0x80;  // the bounds of the second byte
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t at = 2; at < length; ++at) {
+    if (byte(at) < 0x80 || byte(at) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendOctal(std::string& shown, unsigned char byte) {
+  shown += '\\';
+  shown += static_cast<char>('0' + (byte >> 6));
+  shown += static_cast<char>('0' + ((byte >> 3) & 7));
+  shown += static_cast<char>('0' + (byte & 7));
+}
+
+// A file name's control characters as "\ooo" for each of their bytes, so
+// that a name such as "x<ESC>[2J.css" cannot drive the terminal it is
+// printed on: the C0 controls and DEL, and the C1 controls, which an 8-bit
+// terminal takes from a byte 0x80 to 0x9F that is not part of a UTF-8
+// character, and a UTF-8 one from U+0080 to U+009F.
 std::string TerminalText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-      continue;
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text.front());
+    const std::size_t length = byte >= 0x80 ? Utf8CharacterLength(text) : 1;
+    const bool control = byte < 0x20 || byte == 0x7F ||
+                         (length == 0 && byte <= 0x9F) ||
+                         (length == 2 && byte == 0xC2 &&
+                          static_cast<unsigned char>(text[1]) <= 0x9F);
+    const std::size_t taken = std::max<std::size_t>(length, 1);
+    for (std::size_t at = 0; at < taken; ++at) {
+      if (control) {
+        AppendOctal(shown, static_cast<unsigned char>(text[at]));
+      } else {
+        shown += text[at];
+      }
     }
-    shown += '\\';
-    shown += static_cast<char>('0' + (byte >> 6));
-    shown += static_cast<char>('0' + ((byte >> 3) & 7));
-    shown += static_cast<char>('0' + (byte & 7));
+    text.remove_prefix(taken);
   }
   return shown;
 }
@@ -95,33 +144,148 @@ std::string TemporaryPathFor(const std::string& path) {
   return folder + "." + name + ".XXXXXX";
 }
 
-// Gives the new file at fd the permissions, and where the process may the
-// owner and group, of the document it replaces. Without one it gets the
-// usual permissions, but group and others get nothing they lack on the
-// stylesheet, so that a private stylesheet gives a private document.
+// The names of the extended attributes of the file at fd, or at path when
+// fd is -1, each ended by a zero byte; empty when it has none or they
+// cannot be listed.
+std::vector<char> AttributeNames(int fd, const std::string& path) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0)
+                                 : ::llistxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return {};
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got =
+        fd >= 0 ? ::flistxattr(fd, names.data(), names.size())
+                : ::llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE) return {};  // else the list grew meanwhile
+  }
+  return {};
+}
+
+// The value of the extended attribute name of the file at fd (or path);
+// false when it cannot be read.
+bool AttributeValue(int fd, const std::string& path, const char* name,
+                    std::vector<char>& value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name, nullptr, 0)
+                                 : ::lgetxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got =
+        fd >= 0 ? ::fgetxattr(fd, name, value.data(), value.size())
+                : ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// The access ACL as the system stores it in an extended attribute: a
+// version, then entries of a tag, permissions and an id.
+constexpr const char* kAccessAclName = "system.posix_acl_access";
+constexpr std::uint16_t kAclOwningGroup = 0x04;
+constexpr std::uint16_t kAclMask = 0x10;
+
+// What the owning group may do by the ACL value, as mode bits for the
+// group (0070), the mask included; 070 when the value holds no such entry.
+mode_t OwningGroupByAcl(const std::vector<char>& value) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  mode_t group = 07;
+  mode_t mask = 07;
+  for (std::size_t at = kHeader; at + kEntry <= value.size(); at += kEntry) {
+    std::uint16_t tag = 0;
+    std::uint16_t permissions = 0;
+    std::memcpy(&tag, value.data() + at, sizeof tag);
+    std::memcpy(&permissions, value.data() + at + 2, sizeof permissions);
+    if (tag == kAclOwningGroup) group = permissions & 07;
+    if (tag == kAclMask) mask = permissions & 07;
+  }
+  return (group & mask) << 3;
+}
+
+// Gives the new file at to, which already has mode, the extended
+// attributes of the document it replaces (at from, or at fromPath when from
+// is -1), its ACL among them where withAcl, as cp -p and sed -i keep them.
+// An ACL that cannot be copied leaves the mode alone to decide, and its
+// group bits are then the ACL's mask, which may be more than the owning
+// group had, so they become what the group had.
+void CopyAttributes(int from, const std::string& fromPath, int to, bool withAcl,
+                    mode_t mode) {
+  const std::vector<char> names = AttributeNames(from, fromPath);
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    const bool acl = std::strcmp(name, kAccessAclName) == 0;
+    if (acl && !withAcl) continue;
+    if (!AttributeValue(from, fromPath, name, value)) continue;
+    // Set after the mode, which would otherwise overwrite the ACL's mask.
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && acl) {
+      mode = (mode & ~mode_t{070}) | (mode & OwningGroupByAcl(value));
+      ::fchmod(to, mode);
+    }
+  }
+}
+
+// Gives the new file at fd the permissions, extended attributes and ACL,
+// and where the process may the owner and group, of the document it
+// replaces. Without one it gets the usual permissions, but group and others
+// get nothing they lack on the stylesheet, so that a private stylesheet
+// gives a private document. Only a regular file of the stylesheet's owner
+// counts as the document replaced: a symbolic link, or a file another user
+// planted in a folder others may write, must not decide who may read the
+// result, so the result is then made as a new document.
 bool SetOwnerAndMode(int fd, const std::string& path,
                      const std::string& stylesheetPath) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
+  struct stat stylesheet {};
+  const bool stylesheetSeen = ::stat(stylesheetPath.c_str(), &stylesheet) == 0;
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
-    struct stat stylesheet {};
-    const mode_t shared = ::stat(stylesheetPath.c_str(), &stylesheet) == 0
-                              ? stylesheet.st_mode & 077
-                              : 0;
+  bool replaces = ::lstat(path.c_str(), &existing) == 0 &&
+                  S_ISREG(existing.st_mode) && stylesheetSeen &&
+                  existing.st_uid == stylesheet.st_uid;
+  // The attributes are read through a descriptor of the very file whose
+  // owner was checked; one its owner may not read is looked up by name.
+  int old = -1;
+  if (replaces) {
+    old = ::open(path.c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (old >= 0 &&
+        (::fstat(old, &opened) != 0 || opened.st_dev != existing.st_dev ||
+         opened.st_ino != existing.st_ino)) {
+      replaces = false;  // replaced meanwhile
+    }
+  }
+  if (!replaces) {
+    if (old >= 0) ::close(old);
+    const mode_t shared = stylesheetSeen ? stylesheet.st_mode & 077 : 0;
     return ::fchmod(fd, 0666 & ~mask & (0700 | shared)) == 0;
   }
   mode_t mode = existing.st_mode & 0777;
   // Only root may give a file away; anyone may try a group of their own.
   // A failure is not an error, but then the group the file gets instead must
-  // not receive what only the old group had.
+  // not receive what only the old group had, by the mode or by the ACL.
+  bool groupKept = true;
   if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
     struct stat created {};
     if (::fstat(fd, &created) != 0 || created.st_gid != existing.st_gid) {
       mode = (mode & 0707) | ((mode & 07) << 3);
+      groupKept = false;
     }
   }
-  return ::fchmod(fd, mode) == 0;
+  const bool ok = ::fchmod(fd, mode) == 0;
+  if (ok) CopyAttributes(old, path, fd, groupKept, mode);
+  if (old >= 0) ::close(old);
+  return ok;
 }
 
 // Makes the rename itself last through a power cut. The document is already
@@ -194,6 +358,10 @@ void PrepareStandardStreams() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // Likewise a write past the file-size limit, to the document or to a
+  // standard stream that is a file, fails with EFBIG instead of ending
+  // the process without a word.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool StandardOutputWritten() {
@@ -227,6 +395,14 @@ bool IsExistingFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  identity.device = info.st_dev;
+  identity.file = info.st_ino;
+  return true;
+}
+
 void KeepDialogsAway() { ::setenv(kNoDialogVariable, "1", 1); }
 
 namespace {
@@ -239,7 +415,7 @@ void WriteMessageLines(std::string_view text, std::string_view caption,
   line += TerminalText(text);
   WriteLine(stream, line);
   if (!reason.empty()) {
-    WriteLine(stream, "    (" + std::string(reason) + ")");
+    WriteLine(stream, "    (" + TerminalText(reason) + ")");
   }
 }
 
@@ -282,6 +458,15 @@ bool ReadWholeFile(const std::string& path, std::string& content,
     reason = !statted                ? ErrorText(errno)
              : S_ISDIR(info.st_mode) ? ErrorText(EISDIR)
                                      : std::string(kNotARegularFile);
+    ::close(fd);
+    return false;
+  }
+  // A size that cannot fit is refused at once, instead of after reading
+  // until memory runs out, or until the kernel ends the process without a
+  // word. A size that is too small, as /proc gives, or a file that grows is
+  // still read to its end below.
+  if (static_cast<std::uint64_t>(info.st_size) > MemoryLeftForTheProcess()) {
+    reason = kNotEnoughMemory;
     ::close(fd);
     return false;
   }

@@ -4,11 +4,31 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 namespace {
 
-constexpr int kEndingSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a process by default, apart from the real-time
+// ones, which the C library numbers at run time. The first ones come from
+// outside (a terminal, kill, a timer, a limit); the rest are the faults the
+// program itself may cause, which end it with a core file.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGPIPE,
+    SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGABRT, SIGSYS,
+};
+
+// Enough for the handler's few calls, a sanitizer's wrappers around them
+// included.
+constexpr std::size_t kHandlerStackSize = std::size_t{64} << 10;
 
 // The one piece of state outside any call: a signal handler can reach
 // nothing else. It is set only while a save has its file open.
@@ -16,11 +36,12 @@ std::atomic<const char*> armedPath{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free,
               "the handler may only touch a lock-free atomic");
 
-sigset_t EndingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kEndingSignals) sigaddset(&set, signal);
-  return set;
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+#endif
 }
 
 extern "C" void RemoveArmedFileAndEnd(int signal) {
@@ -28,7 +49,9 @@ extern "C" void RemoveArmedFileAndEnd(int signal) {
   if (path != nullptr) ::unlink(path);
   // The signal is blocked while its handler runs, so the raised one waits
   // until the handler returns and then ends the process by the default
-  // action: the parent sees the same status as without the handler.
+  // action: the parent sees the same status as without the handler. A fault
+  // that is not raised but caused comes again when the handler returns, and
+  // then ends the process the same way.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -37,6 +60,13 @@ extern "C" void RemoveArmedFileAndEnd(int signal) {
 }
 
 }  // namespace
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+  return set;
+}
 
 EndingSignalsHeld::EndingSignalsHeld() {
   const sigset_t set = EndingSignalSet();
@@ -47,26 +77,35 @@ EndingSignalsHeld::~EndingSignalsHeld() {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-TemporaryFileRemovedOnSignal::TemporaryFileRemovedOnSignal() {
+TemporaryFileRemovedOnSignal::TemporaryFileRemovedOnSignal()
+    : stack(new char[std::max<std::size_t>(
+          kHandlerStackSize, static_cast<std::size_t>(SIGSTKSZ))]) {
+  stack_t own{};
+  own.ss_sp = stack.get();
+  own.ss_size = std::max<std::size_t>(kHandlerStackSize,
+                                      static_cast<std::size_t>(SIGSTKSZ));
+  stackInstalled = ::sigaltstack(&own, &previousStack) == 0;
   struct sigaction handler {};
   handler.sa_handler = RemoveArmedFileAndEnd;
   handler.sa_mask = EndingSignalSet();
-  for (int i = 0; i < 4; ++i) {
+  handler.sa_flags = SA_ONSTACK;
+  ForEachEndingSignal([this, &handler](int signal) {
     struct sigaction current {};
-    if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+    if (::sigaction(signal, nullptr, &current) != 0 ||
         current.sa_handler == SIG_IGN) {
-      continue;  // as under nohup: the user asked for the signal to be ignored
+      return;  // as under nohup: the user asked for the signal to be ignored
     }
-    installed[i] = ::sigaction(kEndingSignals[i], &handler, &previous[i]) == 0;
-  }
+    installed[signal] = ::sigaction(signal, &handler, &previous[signal]) == 0;
+  });
 }
 
 TemporaryFileRemovedOnSignal::~TemporaryFileRemovedOnSignal() {
   const EndingSignalsHeld held;
   armedPath.store(nullptr);
-  for (int i = 0; i < 4; ++i) {
-    if (installed[i]) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (installed[signal]) ::sigaction(signal, &previous[signal], nullptr);
   }
+  if (stackInstalled) ::sigaltstack(&previousStack, nullptr);
 }
 
 // Arming is the live guard's business, though the state it sets is shared

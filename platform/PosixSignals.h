@@ -1,11 +1,18 @@
 // What happens to a file kelvogen is still writing when a signal ends the
-// process: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove it first, so that an
-// interrupted save leaves nothing behind.
+// process: every signal whose default action ends it removes the file
+// first, so that an interrupted save leaves nothing behind. Only SIGKILL,
+// which no process can catch, and a power cut can still leave it.
 #pragma once
 
 #include <signal.h>
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT while alive; one that
+#include <memory>
+
+// The signals whose default action ends the process, with or without a core
+// file, the real-time ones included; SIGKILL and SIGSTOP cannot be caught.
+sigset_t EndingSignalSet();
+
+// Holds back every ending signal (EndingSignalSet) while alive; one that
 // arrives meanwhile is delivered when the object goes.
 struct EndingSignalsHeld {
   sigset_t previous{};
@@ -15,14 +22,18 @@ struct EndingSignalsHeld {
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 };
 
-// While alive, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the file named by
-// Arm and then end the process as they would have, with the same status. A
-// signal the process ignores stays ignored. Arm and Disarm are called with
-// the signals held, so that no signal sees a file that is half created or
-// already renamed; the armed path must stay valid until Disarm.
+// While alive, every ending signal removes the file named by Arm and then
+// ends the process as it would have, with the same status. The handler runs
+// on a stack of its own, so that a stack overflow (SIGSEGV) still removes
+// the file. A signal the process ignores stays ignored. Arm and Disarm are
+// called with the signals held, so that no signal sees a file that is half
+// created or already renamed; the armed path must stay valid until Disarm.
 struct TemporaryFileRemovedOnSignal {
-  struct sigaction previous[4]{};
-  bool installed[4]{};
+  struct sigaction previous[NSIG] {};
+  bool installed[NSIG]{};
+  std::unique_ptr<char[]> stack;
+  stack_t previousStack{};
+  bool stackInstalled = false;
   TemporaryFileRemovedOnSignal();
   ~TemporaryFileRemovedOnSignal();
   TemporaryFileRemovedOnSignal(const TemporaryFileRemovedOnSignal&) = delete;

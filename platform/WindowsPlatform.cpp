@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,23 @@ bool IsExistingFile(const std::string& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  // No access is asked for, so that a file open elsewhere is still known.
+  const HandleCloser file{::CreateFileW(
+      Wide(path).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.handle == INVALID_HANDLE_VALUE ||
+      !::GetFileInformationByHandle(file.handle, &info)) {
+    return false;
+  }
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                  info.nFileIndexLow;
+  return true;
+}
+
 void KeepDialogsAway() {
   ::SetEnvironmentVariableW(L"KELVOGEN_NO_DIALOG", L"1");
 }
@@ -260,7 +279,23 @@ bool ReadWholeFile(const std::string& path, std::string& content,
   }
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file.handle, &size) && size.QuadPart > 0) {
-    content.reserve(static_cast<std::size_t>(size.QuadPart));
+    // A size that cannot fit is refused at once, instead of after reading
+    // until memory runs out: more than the system can still commit or the
+    // process can still address.
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    const auto wanted = static_cast<unsigned long long>(size.QuadPart);
+    if (::GlobalMemoryStatusEx(&memory) &&
+        (wanted > memory.ullAvailPageFile || wanted > memory.ullAvailVirtual)) {
+      reason = kNotEnoughMemory;
+      return false;
+    }
+    try {
+      content.reserve(static_cast<std::size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+      // Only a hint: what the file really holds is read below.
+    } catch (const std::length_error&) {
+    }
   }
   char buffer[1 << 16];
   for (;;) {

@@ -137,9 +137,17 @@ RunningProcess StartProcess(const std::string& program,
       ::close(ends[0]);
       ::dup2(ends[1], 1);
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-      ::signal(signal, SIG_DFL);
+    // Whatever the test runner ignores or blocks, the child starts with
+    // every signal at its default action and none blocked, and leaves no
+    // core file when a signal ends it.
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     if (!options.workingFolder.empty() &&
         ::chdir(options.workingFolder.c_str()) != 0) {
       ::_exit(126);
@@ -154,16 +162,19 @@ RunningProcess StartProcess(const std::string& program,
                          static_cast<rlim_t>(options.addressSpaceLimit)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (!options.controlGroup.empty()) {
+      const std::string procs = options.controlGroup + "/cgroup.procs";
+      const int group = ::open(procs.c_str(), O_WRONLY);
+      if (group < 0 || ::write(group, "0", 1) != 1) ::_exit(126);
+      ::close(group);
+    }
     if (options.closedStandardStreams) {
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     if (cpuSeconds > 0) {
-      // SIGXCPU at the soft limit, SIGKILL should the child ignore it; no
-      // core file from either.
+      // SIGXCPU at the soft limit, SIGKILL should the child ignore it.
       const rlimit limit{cpuSeconds, cpuSeconds + 2};
-      const rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CPU, &limit);
-      ::setrlimit(RLIMIT_CORE, &noCore);
     }
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -37,6 +37,9 @@ struct ProcessOptions {
   // device that is always full, or a pipe whose reader has gone.
   enum class Output { Captured, Full, ClosedPipe } output = Output::Captured;
   bool closedStandardStreams = false;  // descriptors 0, 1 and 2 closed
+  // The folder of a control group the child joins before it starts, or
+  // empty.
+  std::string controlGroup;
 };
 
 class TemporaryFolder;

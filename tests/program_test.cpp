@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "ConversionCases.h"
 #include "TestSupport.h"
@@ -182,15 +185,20 @@ TEST(Program, WriteCutShortKeepsThePreviousDocument) {
   EXPECT_EQ(FolderEntries(folder.path()), (Names{"big.css", "big.xml"}));
 }
 
-TEST(Program, LinkAtTheOutputNameIsReplacedNotFollowed) {
+// The document's name leads to the stylesheet itself: nothing is written,
+// the link included, so that the stylesheet is there to convert once the
+// name is free.
+TEST(Program, LinkAtTheOutputNameToTheStylesheetIsLeftAlone) {
   TemporaryFolder folder;
   WriteFileBytes(folder.path() / "s.css", kStylesheet);
   fs::create_symlink("s.css", folder.path() / "s.xml");
   const ProcessResult run = RunKelvogen(folder, {"s.css"});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_FALSE(fs::is_symlink(folder.path() / "s.xml"));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "Save: An error occurred while trying to save file s.xml\n"
+            "    (the stylesheet itself)\n");
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "s.xml"));
   EXPECT_EQ(ReadFileBytes(folder.path() / "s.css"), kStylesheet);
-  ExpectSavedDocument(folder.path() / "s.xml");
 }
 
 TEST(Program, DocumentGetsTheUsualPermissions) {
@@ -322,6 +330,61 @@ void ExpectMode(const fs::path& file, mode_t mode) {
       << std::oct << "got 0" << Mode(file) << ", want 0" << mode;
 }
 
+// An access ACL as the system stores it: a version, then tag, permissions
+// and id for each entry, little-endian.
+std::string AccessAcl(std::initializer_list<
+                      std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>
+                          entries) {
+  std::string value("\x02\0\0\0", 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    for (const std::uint32_t part :
+         {std::uint32_t{tag}, std::uint32_t{permissions}}) {
+      value += static_cast<char>(part & 0xFF);
+      value += static_cast<char>(part >> 8);
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+      value += static_cast<char>((id >> shift) & 0xFF);
+    }
+  }
+  return value;
+}
+
+std::string Attribute(const fs::path& file, const char* name) {
+  char value[256];
+  const ssize_t got = ::getxattr(file.c_str(), name, value, sizeof value);
+  return got < 0 ? std::string("missing") : std::string(value, got);
+}
+
+// As cp -p and sed -i keep them: a document with a named user's entry in
+// its ACL (shown as group "rw" by the mask, though the group has "r") and
+// an attribute of the user's keeps both when it is replaced, instead of
+// losing the entry and giving the group write.
+TEST(Program, ReplacedDocumentKeepsItsAclAndAttributes) {
+  TemporaryFolder folder;
+  const fs::path document = folder.path() / "s.xml";
+  WriteFileBytes(folder.path() / "s.css", kStylesheet);
+  WriteFileBytes(document, "previous");
+  fs::permissions(document, static_cast<fs::perms>(0640));
+  const std::string acl =
+      AccessAcl({{0x01, 6, 0xFFFFFFFF},    // the owner: rw
+                 {0x02, 6, 65534},         // the user nobody: rw
+                 {0x04, 4, 0xFFFFFFFF},    // the owning group: r
+                 {0x10, 6, 0xFFFFFFFF},    // the mask: rw
+                 {0x20, 0, 0xFFFFFFFF}});  // others: nothing
+  if (::setxattr(document.c_str(), "system.posix_acl_access", acl.data(),
+                 acl.size(), 0) != 0 ||
+      ::setxattr(document.c_str(), "user.origin", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system of the temporary folder takes no ACL or "
+                    "user attribute ("
+                 << std::strerror(errno) << ")";
+  }
+  ASSERT_EQ(RunKelvogen(folder, {"s.css"}).exitStatus, 0);
+  ExpectSavedDocument(document);
+  EXPECT_EQ(Attribute(document, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Attribute(document, "user.origin"), "kept");
+  ExpectMode(document, 0660);
+}
+
 std::vector<FaultRow> FaultRows() {
   const ProcessOptions plain;
   ProcessOptions gigabyte;
@@ -338,8 +401,9 @@ std::vector<FaultRow> FaultRows() {
       // What is read: only a regular file, without blocking, and a size that
       // is wrong or huge must not abort the run.
       {"SparseHugeStylesheet",
-       "a sparse 100 GB stylesheet claims more than memory holds: the "
-       "\"Open\" warning says not enough memory, instead of an abort",
+       "a sparse 100 GB stylesheet claims more than the address-space limit "
+       "holds: the \"Open\" warning says not enough memory at once, instead "
+       "of an abort or a read of seconds",
        [](const fs::path& folder) {
          WriteFileBytes(folder / "big.css", "");
          fs::resize_file(folder / "big.css",
@@ -347,6 +411,21 @@ std::vector<FaultRow> FaultRows() {
        },
        {"big.css"},
        gigabyte,
+       1,
+       "",
+       OpenWarning("big.css", "not enough memory"),
+       {"big.css"},
+       nullptr},
+      {"SparseStylesheetBeyondTheMachine",
+       "a sparse 8 TiB stylesheet, without any limit, is more than any "
+       "machine has: the \"Open\" warning says not enough memory at once, "
+       "instead of reading for minutes and taking all memory first",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "big.css", "");
+         fs::resize_file(folder / "big.css", std::uintmax_t{8} << 40);
+       },
+       {"big.css"},
+       plain,
        1,
        "",
        OpenWarning("big.css", "not enough memory"),
@@ -567,6 +646,7 @@ std::vector<FaultRow> FaultRows() {
        "theirs: owner, group and mode stay",
        [](const fs::path& folder) {
          WriteStylesheet(folder / "s.css", 0644);
+         ASSERT_EQ(::chown((folder / "s.css").c_str(), 4321, 4322), 0);
          WriteFileBytes(folder / "s.xml", "previous");
          ASSERT_EQ(::chown((folder / "s.xml").c_str(), 4321, 4322), 0);
          fs::permissions(folder / "s.xml", static_cast<fs::perms>(0640));
@@ -587,6 +667,122 @@ std::vector<FaultRow> FaultRows() {
        },
        0,
        true},
+      {"PlantedLinkAtTheDocument",
+       "a symbolic link to a file open to all, planted where the document "
+       "of a 0600 stylesheet goes, gives a 0600 document, instead of the "
+       "mode of the file it points to; that file stays as it was",
+       [](const fs::path& folder) {
+         WriteStylesheet(folder / "s.css", 0600);
+         WriteFileBytes(folder / "mine", "planted");
+         fs::permissions(folder / "mine", static_cast<fs::perms>(0666));
+         fs::create_symlink("mine", folder / "s.xml");
+       },
+       {"s.css"},
+       plain,
+       0,
+       Saved("s.xml"),
+       "",
+       {"mine", "s.css", "s.xml"},
+       [umask](const fs::path& folder) {
+         EXPECT_FALSE(fs::is_symlink(folder / "s.xml"));
+         ExpectMode(folder / "s.xml", 0600 & ~umask);
+         EXPECT_EQ(ReadFileBytes(folder / "mine"), "planted");
+         ExpectMode(folder / "mine", 0666);
+       }},
+      {"PlantedDocumentOfAnotherUser",
+       "root converting a 0600 stylesheet where another user planted a 0666 "
+       "document gives a document of root's, 0600, instead of that user's "
+       "owner and mode",
+       [](const fs::path& folder) {
+         WriteStylesheet(folder / "s.css", 0600);
+         WriteFileBytes(folder / "s.xml", "planted");
+         ASSERT_EQ(::chown((folder / "s.xml").c_str(), 4321, 4322), 0);
+         fs::permissions(folder / "s.xml", static_cast<fs::perms>(0666));
+       },
+       {"s.css"},
+       plain,
+       0,
+       Saved("s.xml"),
+       "",
+       {"s.css", "s.xml"},
+       [umask](const fs::path& folder) {
+         struct stat info {};
+         ASSERT_EQ(::stat((folder / "s.xml").c_str(), &info), 0);
+         EXPECT_EQ(info.st_uid, ::geteuid());
+         ExpectMode(folder / "s.xml", 0600 & ~umask);
+         ExpectSavedDocument(folder / "s.xml");
+       },
+       0,
+       true},
+      // The stylesheet is never replaced by its own document.
+      {"StylesheetLinkedToItsDocument",
+       "a stylesheet that is a symbolic link to its own document is refused "
+       "with the \"Save\" warning, instead of being replaced by it",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "s.xml", kStylesheet);
+         fs::create_symlink("s.xml", folder / "s.css");
+       },
+       {"s.css"},
+       plain,
+       1,
+       "",
+       "Save: An error occurred while trying to save file s.xml\n"
+       "    (the stylesheet itself)\n",
+       {"s.css", "s.xml"},
+       [](const fs::path& folder) {
+         EXPECT_EQ(ReadFileBytes(folder / "s.xml"), kStylesheet);
+       }},
+      {"StylesheetHardLinkedToItsDocument",
+       "a document name that is a hard link to the stylesheet is refused in "
+       "the same way, among several stylesheets too",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "s.css", kStylesheet);
+         fs::create_hard_link(folder / "s.css", folder / "s.xml");
+         WriteFileBytes(folder / "t.css", kStylesheet);
+       },
+       {"s.css", "t.css"},
+       plain,
+       1,
+       Saved("t.xml"),
+       "Save: An error occurred while trying to save file s.xml\n"
+       "    (the stylesheet itself)\n",
+       {"s.css", "s.xml", "t.css", "t.xml"},
+       [](const fs::path& folder) {
+         EXPECT_EQ(ReadFileBytes(folder / "s.css"), kStylesheet);
+       }},
+      {"TwoStylesheetsOfOneDocument",
+       "A.css and a.css both name a.xml: the first is saved, the second "
+       "gets the \"Save\" warning naming the first and the run exits 1, "
+       "instead of the first document being lost without a word",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "A.css", "first{a:b}");
+         WriteFileBytes(folder / "a.css", "second{a:b}");
+       },
+       {"A.css", "a.css"},
+       plain,
+       1,
+       Saved("a.xml"),
+       "Save: An error occurred while trying to save file a.xml\n"
+       "    (already saved from A.css)\n",
+       {"A.css", "a.css", "a.xml"},
+       [](const fs::path& folder) {
+         EXPECT_EQ(ReadFileBytes(folder / "a.xml"),
+                   ConvertStylesheet("first{a:b}") + "\r\n");
+       }},
+      {"OneDocumentUnderTwoNames",
+       "\"./s.css\" names the document of \"s.css\" another way: it is "
+       "not saved twice either",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder / "s.css", kStylesheet);
+       },
+       {"s.css", "./s.css"},
+       plain,
+       1,
+       Saved("s.xml"),
+       "Save: An error occurred while trying to save file ./s.xml\n"
+       "    (already saved from s.css)\n",
+       {"s.css", "s.xml"},
+       nullptr},
       // How it ends: standard output that cannot be written is a failure,
       // told on standard error; the document stays saved.
       {"FullStandardOutput",
@@ -649,6 +845,72 @@ std::vector<FaultRow> FaultRows() {
        OpenWarning("\\033]0;owned\\007.css", "No such file or directory"),
        {},
        nullptr},
+      {"C1ControlsInTheConfirmation",
+       "CSI as U+009B clears the screen of a terminal that honours C1 "
+       "controls: each of its bytes is shown as \\ooo, while UTF-8 letters "
+       "and a no-break space stay as they are",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder /
+                            "x\xC2\x9B"
+                            "2J\xC3\xA9\xC2\xA0.css",
+                        kStylesheet);
+       },
+       {"x\xC2\x9B"
+        "2J\xC3\xA9\xC2\xA0.css"},
+       plain,
+       0,
+       Saved("x\\302\\233"
+             "2j\xC3\xA9\xC2\xA0.xml"),
+       "",
+       {"x\xC2\x9B"
+        "2J\xC3\xA9\xC2\xA0.css",
+        "x\xC2\x9B"
+        "2j\xC3\xA9\xC2\xA0.xml"},
+       nullptr},
+      {"C1ControlsInTheWarning",
+       "a missing stylesheet named with U+0085 (NEL) is told with its bytes "
+       "as \\ooo",
+       nullptr,
+       {"\xC2\x85.css"},
+       plain,
+       1,
+       "",
+       OpenWarning("\\302\\205.css", "No such file or directory"),
+       {},
+       nullptr},
+      {"C1BytesInTheConfirmation",
+       "CSI as the byte 0x9B, not part of a UTF-8 character, clears the "
+       "screen of an 8-bit terminal: it is shown as \\233, while a lone "
+       "Latin-1 letter stays as it is",
+       [](const fs::path& folder) {
+         WriteFileBytes(folder /
+                            "x\x9B"
+                            "2J\xE9.css",
+                        kStylesheet);
+       },
+       {"x\x9B"
+        "2J\xE9.css"},
+       plain,
+       0,
+       Saved("x\\233"
+             "2j\xE9.xml"),
+       "",
+       {"x\x9B"
+        "2J\xE9.css",
+        "x\x9B"
+        "2j\xE9.xml"},
+       nullptr},
+      {"C1BytesInTheWarning",
+       "a byte 0x90 (DCS) cut from a UTF-8 character is told as \\220; "
+       "the lead byte left alone is no control and stays",
+       nullptr,
+       {"\xE2\x90.css"},
+       plain,
+       1,
+       "",
+       OpenWarning("\xE2\\220.css", "No such file or directory"),
+       {},
+       nullptr},
       {"DoubleDashBeforeAnOptionName",
        "\"kelvogen -- -h\" converts the file \"-h\" instead of printing help",
        [](const fs::path& folder) {
@@ -662,10 +924,23 @@ std::vector<FaultRow> FaultRows() {
        {"-h", "-h.xml"},
        [](const fs::path& folder) { ExpectSavedDocument(folder / "-h.xml"); }},
   };
-  // Each signal that ends a process, during a big save.
-  for (const auto& [name, signal] :
-       {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM},
-        std::pair{"SIGHUP", SIGHUP}, std::pair{"SIGQUIT", SIGQUIT}}) {
+  // Each signal whose default action ends a process, during a big save:
+  // from a terminal, from kill, from timers and limits, and the faults that
+  // end it with a core file.
+  const std::pair<std::string, int> endingSignals[] = {
+      {"SIGINT", SIGINT},       {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},       {"SIGQUIT", SIGQUIT},
+      {"SIGALRM", SIGALRM},     {"SIGUSR1", SIGUSR1},
+      {"SIGUSR2", SIGUSR2},     {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU},
+      {"SIGPOLL", SIGPOLL},     {"SIGPWR", SIGPWR},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX},   {"SIGSEGV", SIGSEGV},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+      {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP},
+      {"SIGABRT", SIGABRT},     {"SIGSYS", SIGSYS},
+  };
+  for (const auto& [name, signal] : endingSignals) {
     FaultRow row;
     row.name = std::string(name) + "DuringASave";
     row.outcome = std::string(name) +
@@ -741,6 +1016,9 @@ TEST_P(Fault, EndsSoundly) {
     // Ended by the signal, or done just before it came.
     EXPECT_TRUE(run.signal == row.endingSignal || run.exitStatus == 0)
         << "signal " << run.signal << ", exit " << run.exitStatus;
+    // Nothing else happens on the signal: no debugger, say, that tells
+    // where it listens.
+    EXPECT_EQ(run.err, "");
   } else {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, row.exitStatus);
@@ -755,6 +1033,115 @@ INSTANTIATE_TEST_SUITE_P(Program, Fault, testing::ValuesIn(FaultRows()),
                          [](const testing::TestParamInfo<FaultRow>& info) {
                            return info.param.name;
                          });
+
+// Standard output or error that is a file already past the file-size
+// limit, as "ulimit -f" leaves a log: the write fails with "File too large"
+// and the run exits 1, instead of SIGXFSZ ending it without a word.
+TEST(Program, StreamPastTheFileSizeLimitIsAWriteError) {
+  struct Case {
+    std::string name;
+    std::string redirect;  // of the program's stream into the log
+    std::string stylesheet;
+    std::string err;  // exact
+  };
+  const Case cases[] = {
+      {"standard output", ">> log", "s.css",
+       "kelvogen: could not write to standard output\n"
+       "    (File too large)\n"},
+      {"standard error", "2>> log", "missing.css", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "s.css", kStylesheet);
+    WriteFileBytes(folder.path() / "log", std::string(4096, 'l'));
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    // A block of 512 bytes: the log is past it before the run starts.
+    const ProcessResult run =
+        RunProcess("/bin/sh",
+                   {"-c", "ulimit -f 1 && exec \"$0\" \"$1\" " + c.redirect,
+                    kProgram, c.stylesheet},
+                   options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFileBytes(folder.path() / "log"), std::string(4096, 'l'));
+  }
+}
+
+// A memory control group of its own, under the one the tests run in, or
+// none where the system lets no such group be made (not root, or no
+// memory controller to hand).
+class MemoryControlGroup {
+ public:
+  explicit MemoryControlGroup(std::uint64_t limit) {
+    const std::string groups = ReadFileBytes("/proc/self/cgroup");
+    std::istringstream lines(groups);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t first = line.find(':');
+      const std::size_t second = line.find(':', first + 1);
+      if (second == std::string::npos) continue;
+      const std::string controllers =
+          line.substr(first + 1, second - first - 1);
+      const std::string own = line.substr(second + 1);
+      if (controllers == "memory") {
+        TryMake("/sys/fs/cgroup/memory" + own, "memory.limit_in_bytes", limit);
+      } else if (controllers.empty()) {
+        TryMake("/sys/fs/cgroup" + own, "memory.max", limit);
+      }
+      if (!path_.empty()) return;
+    }
+  }
+  ~MemoryControlGroup() {
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  MemoryControlGroup(const MemoryControlGroup&) = delete;
+  MemoryControlGroup& operator=(const MemoryControlGroup&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  void TryMake(const std::string& parent, const char* limitFile,
+               std::uint64_t limit) {
+    const std::string path =
+        parent + "/kelvogen-test-" + std::to_string(::getpid());
+    if (::mkdir(path.c_str(), 0755) != 0) return;
+    std::FILE* file = std::fopen((path + "/" + limitFile).c_str(), "w");
+    const bool set =
+        file != nullptr &&
+        std::fprintf(file, "%llu", static_cast<unsigned long long>(limit)) > 0;
+    if (file != nullptr && std::fclose(file) == 0 && set) {
+      path_ = path;
+    } else {
+      ::rmdir(path.c_str());
+    }
+  }
+  std::string path_;
+};
+
+// In a control group of 256 MiB a sparse stylesheet of 1 GiB is refused
+// with "not enough memory" at once, instead of the kernel ending the run,
+// with no message, once the read has filled the group.
+TEST(Program, StylesheetBeyondTheControlGroupIsRefused) {
+  const MemoryControlGroup group(std::uint64_t{256} << 20);
+  if (group.path().empty()) {
+    GTEST_SKIP() << "no memory control group can be made here (as root, "
+                    "with a memory controller, it can)";
+  }
+  TemporaryFolder folder;
+  WriteFileBytes(folder.path() / "big.css", "");
+  fs::resize_file(folder.path() / "big.css", std::uintmax_t{1} << 30);
+  ProcessOptions options;
+  options.workingFolder = folder.path();
+  options.timeLimitSeconds = 30;
+  options.controlGroup = group.path();
+  const ProcessResult run = RunProcess(kProgram, {"big.css"}, options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, OpenWarning("big.css", "not enough memory"));
+  EXPECT_EQ(FolderEntries(folder.path()), Names{"big.css"});
+}
 
 // The order of the save's system calls: the new file gets its permissions
 // before any byte is written to it, so no one may read the document who may

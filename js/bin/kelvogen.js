@@ -1,145 +1,24 @@
 #!/usr/bin/env node
-// The kelvogen program on node: the same naming, messages (and dialogs on a
-// desktop), exit statuses and all-or-nothing save, with the converter built
-// as WebAssembly.
-import { spawnSync } from 'node:child_process';
+// The kelvogen program on node. This entry loads the command itself, so
+// that a load that fails, as when few file descriptors are left, is told in
+// the program's words instead of as node's stack trace.
 import fs from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { convert, outputPath } from '../index.js';
-import {
-  NOT_ENOUGH_MEMORY, keepDialogsAway, printInformation, reasonOf, showMessage, showOutcomes,
-  terminal,
-} from './messages.js';
-import { missingWordsNote, readRunRequest } from './request.js';
-import { replaceWholeFile } from './save.js';
-import { readStylesheet } from './stylesheet.js';
-import { usage } from './usage.js';
 
-const SAVED = 0;
-const FAILED = 1;
-const NO_ARGUMENT = 2;
+const reasons = {
+  EMFILE: 'Too many open files',
+  ENFILE: 'Too many open files in system',
+  ENOMEM: 'Cannot allocate memory',
+};
 
-// Node guards a WebAssembly memory with many gigabytes of reserved address
-// space, more than a limit such as `ulimit -v` may leave; without that
-// guard the converter needs only the memory it uses.
-const WITHOUT_GUARD = '--disable-wasm-trap-handler';
-
-function canRunWithoutGuard() {
-  return !process.execArgv.includes(WITHOUT_GUARD) &&
-    process.allowedNodeEnvironmentFlags.has(WITHOUT_GUARD);
-}
-
-// Runs this command again in a node without the guard, and ends as it
-// ended. A signal from the terminal reaches both processes.
-function runWithoutGuard() {
-  const script = fileURLToPath(import.meta.url);
-  const run = spawnSync(process.execPath,
-    [...process.execArgv, WITHOUT_GUARD, script, ...process.argv.slice(2)], { stdio: 'inherit' });
-  if (run.error) throw new RangeError(`kelvogen: ${run.error.message}`);
-  if (run.signal) {
-    process.kill(process.pid, run.signal);
-    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5000);
-  }
-  return run.status ?? FAILED;
-}
-
-// The outcome of converting the stylesheet at stylesheetPath into target,
-// as the message that tells it: read it, convert it, save the document.
-// note, when not empty, follows the reason of an "Open" warning.
-async function outcomeOf(stylesheetPath, target, note = '') {
-  let stylesheet;
-  try {
-    stylesheet = readStylesheet(stylesheetPath);
-  } catch (error) {
-    const reason = [reasonOf(error), note].filter((part) => part !== '').join('; ');
-    return { caption: 'Open', text: `An error occurred while trying to open file ${stylesheetPath}`,
-      warning: true, reason };
-  }
-  const saveWarning = (error) => ({ caption: 'Save',
-    text: `An error occurred while trying to save file ${target}`, warning: true, reason: reasonOf(error) });
-  let document;
-  try {
-    document = convert(stylesheet);
-  } catch (error) {
-    return saveWarning(error);
-  }
-  try {
-    await replaceWholeFile(target, [document], stylesheetPath);
-  } catch (error) {
-    return saveWarning(error);
-  }
-  return { caption: 'kelvogen', text: `Saved to "${target}"`, warning: false, reason: '' };
-}
-
-// The documents' names for stylesheets, or null where the converter finds
-// no room and the command has run again without node's reserve, leaving
-// its status in rerun.status.
-function targetsOf(stylesheets, rerun) {
-  try {
-    return stylesheets.map((stylesheet) => outputPath(stylesheet));
-  } catch (error) {
-    if (!(error instanceof RangeError) || !canRunWithoutGuard()) throw error;
-    rerun.status = runWithoutGuard();
-    return null;
-  }
-}
-
-// One run of one stylesheet, or of an option such as --help.
-async function runOne(lines, request) {
-  const { argumentText, optionsEnded } = request;
-  if (argumentText === '') return NO_ARGUMENT;
-  if (!optionsEnded && (argumentText === '--help' || argumentText === '-h')) {
-    printInformation(lines, usage);
-    return SAVED;
-  }
-  if (!optionsEnded && argumentText === '--version') {
-    const manifest = new URL('../package.json', import.meta.url);
-    printInformation(lines, `kelvogen ${JSON.parse(fs.readFileSync(manifest)).version}`);
-    return SAVED;
-  }
-  const rerun = {};
-  const targets = targetsOf([argumentText], rerun);
-  if (!targets) return rerun.status;
-  const outcome = await outcomeOf(argumentText, targets[0],
-    missingWordsNote(request.missingWords));
-  showMessage(lines, outcome.caption, outcome.text, outcome);
-  return outcome.warning ? FAILED : SAVED;
-}
-
-// Several stylesheets, as a file manager passes them: each is converted,
-// going on past failures, and all outcomes are shown together, so that a
-// desktop shows one dialog rather than one a file.
-async function runSeveral(lines, stylesheets) {
-  const rerun = {};
-  const targets = targetsOf(stylesheets, rerun);
-  if (!targets) return rerun.status;
-  const outcomes = [];
-  for (const [at, stylesheet] of stylesheets.entries()) {
-    outcomes.push(await outcomeOf(stylesheet, targets[at]));
-  }
-  showOutcomes(lines, outcomes);
-  return outcomes.some((outcome) => outcome.warning) ? FAILED : SAVED;
-}
-
-// One run: the stylesheet, or each of several, converted into a document
-// beside it.
-async function main(lines, words) {
-  const request = readRunRequest(words);
-  if (request.noDialog) keepDialogsAway();
-  return request.stylesheets.length > 0
-    ? runSeveral(lines, request.stylesheets)
-    : runOne(lines, request);
-}
-
-const lines = terminal();
-let status = FAILED;
 try {
-  status = await main(lines, process.argv.slice(2));
+  await import('./command.js');
 } catch (error) {
-  // Only where no step has a warning of its own, such as a huge argument.
-  if (!(error instanceof RangeError)) throw error;
-  showMessage(lines, 'kelvogen', NOT_ENOUGH_MEMORY, { warning: true });
+  if (!(error instanceof RangeError) && !(error.code in reasons)) throw error;
+  const reason = error instanceof RangeError ? 'not enough memory' : reasons[error.code];
+  try {
+    fs.writeSync(2, `kelvogen: could not start\n    (${reason})\n`);
+  } catch {
+    // standard error is lost too
+  }
+  process.exitCode = 1;
 }
-// A confirmation or help text that never reached its reader is a failure,
-// though the document stays saved.
-process.exitCode = lines.outputLost ? FAILED : status;

@@ -7,6 +7,7 @@ import tty from 'node:tty';
 
 export const NOT_ENOUGH_MEMORY = 'not enough memory';
 export const NOT_A_REGULAR_FILE = 'not a regular file';
+export const THE_STYLESHEET_ITSELF = 'the stylesheet itself';
 const NO_DIALOG_VARIABLE = 'KELVOGEN_NO_DIALOG';
 
 // The C library's words for the failures a read, save or print meets, so
@@ -53,11 +54,13 @@ export function failure(reason) {
   return Object.assign(new Error(reason), { reason });
 }
 
-// A file name's control characters (C0 and DEL) as "\ooo", so that a name
-// such as "x<ESC>[2J.css" cannot drive the terminal it is printed on.
+// A file name's control characters as "\ooo" for each of their UTF-8
+// bytes, so that a name such as "x<ESC>[2J.css" cannot drive the terminal
+// it is printed on: the C0 controls, DEL and the C1 controls (U+0080 to
+// U+009F), which a terminal may honour as well.
 export function terminalText(text) {
-  return text.replace(/[\x00-\x1f\x7f]/g,
-    (c) => `\\${c.charCodeAt(0).toString(8).padStart(3, '0')}`);
+  return text.replace(/[\x00-\x1f\x7f-\x9f]/g, (c) => Array.from(Buffer.from(c),
+    (byte) => `\\${byte.toString(8).padStart(3, '0')}`).join(''));
 }
 
 // Whether a message should also appear as a dialog: nobody can read a
@@ -219,7 +222,7 @@ function writeLine(lines, fd, line) {
 function writeMessageLines(lines, { caption, text, warning = false, reason = '' }) {
   const fd = warning ? 2 : 1;
   writeLine(lines, fd, `${caption}: ${terminalText(text)}`);
-  if (reason) writeLine(lines, fd, `    (${reason})`);
+  if (reason) writeLine(lines, fd, `    (${terminalText(reason)})`);
 }
 
 // Shows text with caption, on standard error when it is a warning, with

@@ -1,13 +1,20 @@
 // The all-or-nothing save: the document goes to a new file in the same
 // folder, which takes its permissions before any byte is written, is synced,
 // and then takes the place of the old one; the folder is synced last.
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT during the save remove the new file
-// and then end the process as they would have.
+// Every signal that ends a process and that node lets a listener take
+// removes the new file during the save and then ends the process as it
+// would have.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 
-const ENDING_SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT'];
+// The signals whose default action ends a process, as far as node lets a
+// listener take them: not the real-time ones, which it does not name, nor
+// SIGSEGV, SIGBUS, SIGFPE and SIGILL, which it keeps for its own faults.
+// SIGPIPE and SIGXFSZ it ignores, so that writes fail instead.
+export const ENDING_SIGNALS = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR1', 'SIGUSR2',
+  'SIGALRM', 'SIGXCPU', 'SIGVTALRM', 'SIGPROF', 'SIGPOLL', 'SIGPWR', 'SIGSTKFLT', 'SIGTRAP',
+  'SIGABRT', 'SIGSYS'].filter((signal) => signal in os.constants.signals);
 // The most bytes of a file name, and what the new file's name adds to the
 // document's: a dot before, a dot and six characters after.
 const NAME_MAX = 255;
@@ -74,12 +81,22 @@ function statOrNull(path) {
 // owner and group, of the document it replaces. Without one it gets the
 // usual permissions, but group and others get nothing they lack on the
 // stylesheet, so that a private stylesheet gives a private document.
+// Only a regular file of the stylesheet's owner counts as the document
+// replaced: a symbolic link, or a file another user planted in a folder
+// others may write, must not decide who may read the result, which is
+// then made as a new document. (Node cannot copy an ACL or extended
+// attributes; the program does.)
 function setOwnerAndMode(fd, path, stylesheetPath) {
   const mask = process.umask(0);
   process.umask(mask);
-  const existing = statOrNull(path);
-  if (!existing || !existing.isFile()) {
-    const stylesheet = statOrNull(stylesheetPath);
+  let existing = null;
+  try {
+    existing = fs.lstatSync(path);
+  } catch {
+    // a new document
+  }
+  const stylesheet = statOrNull(stylesheetPath);
+  if (!existing || !existing.isFile() || !stylesheet || existing.uid !== stylesheet.uid) {
     const shared = stylesheet ? stylesheet.mode & 0o77 : 0;
     fs.fchmodSync(fd, 0o666 & ~mask & (0o700 | shared));
     return;
@@ -124,20 +141,39 @@ function signalsLookedAt() {
   return new Promise((resolve) => setImmediate(resolve));
 }
 
+// Ends the process by the default action of signal, so that the parent
+// sees the same status as without a listener: once no listener is left,
+// node gives the signal its default action, SIGUSR1 included.
+function endBy(signal) {
+  process.removeAllListeners(signal);
+  process.kill(process.pid, signal);
+  // The signal ends the process at once; should it not, its status is the
+  // one a shell gives.
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5000);
+  process.exit(128 + os.constants.signals[signal]);
+}
+
+// For the whole run: outside a save, each ending signal ends the process
+// as it would without node, so that SIGUSR1 never opens node's debugger
+// on a local port. During a save the save's own listener, which comes
+// after this one, removes the new file first.
+export function endOnSignals() {
+  for (const signal of ENDING_SIGNALS) {
+    process.on(signal, () => {
+      if (process.listenerCount(signal) === 1) endBy(signal);
+    });
+  }
+}
+
 // While a save runs, each ending signal removes the armed file, if any, and
-// then ends the process by the signal's default action, so that the parent
-// sees the same status as without the listener.
+// then ends the process by the signal's default action.
 function removedOnSignal() {
   const guard = { armed: null, listeners: new Map() };
   const end = (signal) => {
     if (guard.armed) removeQuietly(guard.armed);
     guard.armed = null;
     release(guard);
-    process.kill(process.pid, signal);
-    // The signal ends the process at once; should it not, its status is the
-    // one a shell gives.
-    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5000);
-    process.exit(128 + os.constants.signals[signal]);
+    endBy(signal);
   };
   for (const signal of ENDING_SIGNALS) {
     const listener = () => end(signal);

@@ -1,6 +1,7 @@
 // Reading the stylesheet: a regular file only, opened without blocking, and
 // read to its end whatever its size says.
 import fs from 'node:fs';
+import { memoryLeftForTheProcess } from './memory.js';
 import { NOT_A_REGULAR_FILE, NOT_ENOUGH_MEMORY, failure } from './messages.js';
 
 // What the WebAssembly converter can take, whatever the machine has.
@@ -46,6 +47,12 @@ export function readStylesheet(path) {
     const info = fs.fstatSync(fd);
     if (info.isDirectory()) throw Object.assign(new Error('EISDIR'), { code: 'EISDIR' });
     if (!info.isFile()) throw failure(NOT_A_REGULAR_FILE);
+    // A size that cannot fit is refused at once, instead of after reading
+    // until memory runs out or the kernel ends the process; a size that is
+    // too small, as /proc gives, is still read to the end.
+    if (info.size > LARGEST_STYLESHEET || info.size > memoryLeftForTheProcess()) {
+      throw failure(NOT_ENOUGH_MEMORY);
+    }
     return readToEnd(fd, info.size);
   } finally {
     fs.closeSync(fd);

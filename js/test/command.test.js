@@ -195,3 +195,25 @@ test('under a limit on the address space the command still converts',
     assert.equal(result.status, 0);
     assert.match(result.files['a.xml'].toString(), /<property name="b">c<\/property>/);
   });
+
+// Under a low limit on file descriptors the command ends with a message in
+// the program's words and status 1, or converts, instead of a stack trace.
+// Below what node itself needs to start and read a script, node fails
+// before the command runs.
+test('under a low limit on file descriptors the command ends cleanly', { skip }, () => {
+  const empty = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-')), 'empty.mjs');
+  fs.writeFileSync(empty, '');
+  const nodeStarts = (limit) => spawnSync('/bin/sh',
+    ['-c', `ulimit -n ${limit} && exec "$0" "$1"`, process.execPath, empty]).status === 0;
+  for (let limit = 3; limit <= 40; ++limit) {
+    if (!nodeStarts(limit)) continue;
+    const result = run('/bin/sh', ['-c', `ulimit -n ${limit} && exec "$0" "$@"`, command, 'a.css'],
+      (folder) => fs.writeFileSync(path.join(folder, 'a.css'), 'a{b:c}'));
+    const saved = result.status === 0 && result.stdout === 'kelvogen: Saved to "a.xml"\n';
+    const told = result.status === 1 && result.stdout === '' &&
+      /^(kelvogen: could not start|Open: |Save: ).*\n {4}\(Too many open files\)\n$/.test(result.stderr);
+    assert.ok(saved || told, `under ulimit -n ${limit}: status ${result.status}, ` +
+      `signal ${result.signal}, ${JSON.stringify(result.stderr.slice(0, 300))}`);
+  }
+  fs.rmSync(path.dirname(empty), { recursive: true, force: true });
+});

@@ -103,11 +103,23 @@ test('names the document as the program does', { skip }, () => {
 });
 
 test('what is not bytes is a TypeError', { skip }, () => {
-  for (const wrong of ['h1 {}', [104, 49], null, undefined, new ArrayBuffer(4), 7]) {
+  // Objects that pass for a Uint8Array by their prototype or their length.
+  const forged = Object.create(Uint8Array.prototype);
+  const proxy = new Proxy(new Uint8Array(4), {});
+  for (const wrong of ['h1 {}', [104, 49], null, undefined, new ArrayBuffer(4), 7, forged, proxy,
+    new Uint16Array(2)]) {
     assert.throws(() => kelvogen.convert(wrong), TypeError);
   }
   for (const wrong of [new Uint8Array(2), null, 7]) {
     assert.throws(() => kelvogen.convertText(wrong), TypeError);
+  }
+  // A real Uint8Array is converted by its real bytes, whatever length it
+  // claims: not a bare number thrown from the converter (-1), a part of the
+  // stylesheet (1) or a RangeError (2 ** 40).
+  const stylesheet = () => new TextEncoder().encode('h1{a:b}');
+  for (const value of [-1, 1, 'many', 2 ** 40]) {
+    const shadowed = Object.defineProperty(stylesheet(), 'length', { value });
+    assert.deepEqual(kelvogen.convert(shadowed), kelvogen.convert(stylesheet()), String(value));
   }
 });
 

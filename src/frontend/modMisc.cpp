@@ -40,8 +40,21 @@ bool ReadStylesheet(const std::string& path, std::string& text,
   }
 }
 
+bool IsTheStylesheetItself(const std::string& documentPath,
+                           const std::string& stylesheetPath) {
+  FileIdentity document;
+  FileIdentity stylesheet;
+  return IdentifyFile(documentPath, document) &&
+         IdentifyFile(stylesheetPath, stylesheet) && document == stylesheet;
+}
+
 bool SaveDocument(const std::string& path, std::string text,
                   const std::string& stylesheetPath, std::string& reason) {
+  // Replacing the stylesheet by its own document would lose it.
+  if (IsTheStylesheetItself(path, stylesheetPath)) {
+    reason = kTheStylesheetItself;
+    return false;
+  }
   try {
     return ReplaceWholeFileAsMade(
         path,

@@ -40,11 +40,18 @@ std::string ReadTextFile(const std::string& path, bool& ok,
 void WriteTextFile(const std::string& path, std::string_view text,
                    const std::string& stylesheetPath, bool& ok);
 
+// Whether the document at documentPath is the stylesheet at stylesheetPath
+// under another name or through a link: saving it would replace the
+// stylesheet by its own document.
+bool IsTheStylesheetItself(const std::string& documentPath,
+                           const std::string& stylesheetPath);
+
 // Converts the stylesheet text and replaces the file at path by its
 // document and a final "\r\n" as WriteTextFile does, but writes the
 // document as it is built, so that it is never held whole and the system
 // stores it while the rest is converted. On failure, running out of memory
-// included, shows the "Save" warning; nothing at path is changed.
+// included, or when path is the stylesheet itself, shows the "Save"
+// warning; nothing at path is changed.
 void WriteDocumentFile(const std::string& path, std::string text,
                        const std::string& stylesheetPath, bool& ok);
 

@@ -37,17 +37,45 @@ bool TakeEndOfOptions(std::string_view& text, std::vector<std::string>& words) {
   return true;
 }
 
+// A document this run has saved, and the stylesheet it was saved from.
+struct SavedDocument {
+  FileIdentity identity;
+  std::string stylesheet;
+};
+
+// The stylesheet whose document this run already saved at outputPath, under
+// this name or another, or nullptr.
+const std::string* SavedBefore(const std::string& outputPath,
+                               const std::vector<SavedDocument>& saved) {
+  FileIdentity identity;
+  if (saved.empty() || !IdentifyFile(outputPath, identity)) return nullptr;
+  for (const SavedDocument& document : saved) {
+    if (document.identity == identity) return &document.stylesheet;
+  }
+  return nullptr;
+}
+
 // The same steps as a run of one stylesheet, with the message kept for the
 // summary instead of shown.
-Message Outcome(const std::string& stylesheet) {
+Message Outcome(const std::string& stylesheet,
+                std::vector<SavedDocument>& saved) {
   const std::string outputPath = OutputPath(stylesheet, FolderSeparators());
   std::string text;
   std::string reason;
+  // Saving again would replace a document this run has just reported saved.
+  if (const std::string* first = SavedBefore(outputPath, saved)) {
+    return {SaveWarningText(outputPath), "Save", MessageIcon::Warning,
+            "already saved from " + *first};
+  }
   if (!ReadStylesheet(stylesheet, text, reason)) {
     return {OpenWarningText(stylesheet), "Open", MessageIcon::Warning, reason};
   }
   if (!SaveDocument(outputPath, std::move(text), stylesheet, reason)) {
     return {SaveWarningText(outputPath), "Save", MessageIcon::Warning, reason};
+  }
+  FileIdentity identity;
+  if (IdentifyFile(outputPath, identity)) {
+    saved.push_back({identity, stylesheet});
   }
   return {SavedText(outputPath), "kelvogen", MessageIcon::None, {}};
 }
@@ -109,8 +137,9 @@ std::string MissingWordsNote(const std::vector<std::string>& missingWords) {
 std::vector<Message> ConvertEach(const std::vector<std::string>& stylesheets) {
   std::vector<Message> outcomes;
   outcomes.reserve(stylesheets.size());
+  std::vector<SavedDocument> saved;
   for (const std::string& stylesheet : stylesheets) {
-    outcomes.push_back(Outcome(stylesheet));
+    outcomes.push_back(Outcome(stylesheet, saved));
   }
   return outcomes;
 }

@@ -44,7 +44,9 @@ RunRequest ReadRunRequest(std::string_view argumentText,
 std::string MissingWordsNote(const std::vector<std::string>& missingWords);
 
 // Returns the message of each stylesheet's outcome, in order: read,
-// convert and save each, going on past failures.
+// convert and save each, going on past failures. A document this run has
+// already saved, from another stylesheet or the same one, is not saved
+// again: its "Save" warning names the stylesheet saved first.
 std::vector<Message> ConvertEach(const std::vector<std::string>& stylesheets);
 
 // Returns the one message that tells all outcomes on a desktop: the
