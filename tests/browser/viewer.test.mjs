@@ -97,8 +97,10 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     assert.deepEqual((await shownRules(page)).map((r) => r.id), ["rule-7", "rule-8", "rule-12"]);
   });
 
-  test("/ goes to the filter and Esc clears it", async () => {
+  test("the filter has the focus once a document is open, / goes back to it and Esc clears it", async () => {
     await openInViewer(page, documents["shop-lf.css"]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "filter");
+    await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("/");
     assert.equal(await page.evaluate(() => document.activeElement.id), "filter");
     await page.keyboard.type("grid");
