@@ -66,16 +66,72 @@ TEST(Vocabulary, DocumentTypeRejectsWhatTheFormatForbids) {
   }
 }
 
-// Renders the document through the shipped view into HTML.
+// The document without its document type, as the documented routes hand it
+// on: xmllint --nonet --dropdtd reads nothing that the document names.
+ProcessResult DropDocumentType(const fs::path& document) {
+  return RunProcess("xmllint", {"--nonet", "--dropdtd", document.string()});
+}
+
+// Renders a document into HTML through the shipped view, the documented way.
+ProcessResult RenderDocument(const TemporaryFolder& folder,
+                             const fs::path& document) {
+  const ProcessResult plain = DropDocumentType(document);
+  if (plain.exitStatus != 0) return plain;
+  const fs::path untyped = folder.path() / "untyped.xml";
+  WriteFileBytes(untyped, plain.out);
+  return RunProcess("xsltproc", {"--nonet", "--novalid",
+                                 SharedFilePath("kelvo_view.xsl").string(),
+                                 untyped.string()});
+}
+
 std::string RenderView(const TemporaryFolder& folder, std::string_view css) {
   const fs::path document = folder.path() / "doc.xml";
   WriteFileBytes(document, ConvertStylesheet(std::string(css)) + "\r\n");
-  const ProcessResult run = RunProcess(
-      "xsltproc", {"--novalid", SharedFilePath("kelvo_view.xsl").string(),
-                   document.string()});
+  const ProcessResult run = RenderDocument(folder, document);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return run.out;
+}
+
+// A document made by someone else may name local files in its document type;
+// neither the rendering nor the validation route may put them anywhere.
+TEST(Vocabulary, DocumentedRoutesReadNothingADocumentNames) {
+  TemporaryFolder folder;
+  const fs::path secret = folder.path() / "secret.txt";
+  WriteFileBytes(secret, "SECRET-3141");
+  const std::string url = "file://" + secret.string();
+  WriteFileBytes(folder.path() / "names.dtd",
+                 "<!ENTITY s SYSTEM \"" + url + "\">");
+  const std::string documents[] = {
+      // an external entity
+      "<!DOCTYPE kelvo [<!ENTITY s SYSTEM \"" + url +
+          "\">]>\n<kelvo><style><selector>&s;</selector></style></kelvo>",
+      // a parameter entity that reads the file as declarations
+      "<!DOCTYPE kelvo [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]>\n<kelvo/>",
+      // a document type of its own that declares the entity
+      "<!DOCTYPE kelvo SYSTEM \"names.dtd\">\n<kelvo><style><selector>&s;"
+      "</selector></style></kelvo>",
+      // XInclude
+      "<kelvo xmlns:xi=\"http://www.w3.org/2001/XInclude\"><style><selector>"
+      "<xi:include href=\"" +
+          url + "\" parse=\"text\"/></selector></style></kelvo>",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    const fs::path document = folder.path() / "hostile.xml";
+    WriteFileBytes(document, text);
+    const ProcessResult rendered = RenderDocument(folder, document);
+    EXPECT_EQ(rendered.out.find("SECRET"), std::string::npos) << rendered.out;
+    EXPECT_EQ(rendered.err.find("SECRET"), std::string::npos) << rendered.err;
+    const ProcessResult plain = DropDocumentType(document);
+    const fs::path untyped = folder.path() / "untyped.xml";
+    WriteFileBytes(untyped, plain.out);
+    const ProcessResult valid = RunProcess(
+        "xmllint", {"--nonet", "--noout", "--dtdvalid",
+                    SharedFilePath("kelvo.dtd").string(), untyped.string()});
+    EXPECT_EQ((plain.out + plain.err + valid.out + valid.err).find("SECRET"),
+              std::string::npos);
+  }
 }
 
 constexpr std::string_view kTrickyStylesheet =
