@@ -240,6 +240,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/64x64/apps/kelvogen.png",
     "share/icons/hicolor/scalable/apps/kelvogen.svg",
     "share/kelvo/kelvo.dtd",
+    "share/kelvo/kelvo_to_css.xsl",
     "share/kelvo/kelvo_view.html",
     "share/kelvo/kelvo_view.xsl",
     "share/kio/servicemenus/kelvogen-convert.desktop",

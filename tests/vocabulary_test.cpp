@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "ConversionCases.h"
+#include "PathologicalFamilies.h"
 #include "TestSupport.h"
+#include "modCharset.h"
 #include "modMain.h"
 
 namespace {
@@ -132,6 +137,94 @@ TEST(Vocabulary, DocumentedRoutesReadNothingADocumentNames) {
     EXPECT_EQ((plain.out + plain.err + valid.out + valid.err).find("SECRET"),
               std::string::npos);
   }
+}
+
+// Returns the stylesheet that kelvo_to_css.xsl makes of a document, by the
+// documented route.
+std::string StylesheetOf(const TemporaryFolder& folder,
+                         const std::string& document) {
+  const fs::path file = folder.path() / "round.xml";
+  WriteFileBytes(file, document);
+  const ProcessResult plain = DropDocumentType(file);
+  EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+  const fs::path untyped = folder.path() / "untyped.xml";
+  WriteFileBytes(untyped, plain.out);
+  const ProcessResult css =
+      RunProcess("xsltproc", {"--nonet", "--novalid",
+                              SharedFilePath("kelvo_to_css.xsl").string(),
+                              untyped.string()});
+  EXPECT_EQ(css.exitStatus, 0) << css.err;
+  return css.out;
+}
+
+// The stylesheets of the fixtures, the examples and the fuzzer's seeds (the
+// shared conversion cases, a small text of every pathological family and
+// fuzz/seeds), and of the fuzzer's corpus and the corpus of real stylesheets
+// where they are on this machine.
+std::vector<std::string> RoundTripStylesheets() {
+  std::vector<std::string> texts;
+  for (const ConversionCase& written : ConversionCases()) {
+    texts.push_back(written.css);
+  }
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    texts.push_back(family.generate(3000));
+  }
+  std::vector<fs::path> folders = {
+      FixturePath(""), fs::path(KELVOGEN_SOURCE_DIR) / "examples",
+      fs::path(KELVOGEN_SOURCE_DIR) / "fuzz" / "seeds",
+      fs::path(KELVOGEN_BUILD_DIR) / ".." / "fuzz" / "corpus"};
+  if (const char* corpus = std::getenv("KELVO_CORPUS")) {
+    folders.emplace_back(corpus);
+  } else if (const char* home = std::getenv("HOME")) {
+    folders.push_back(fs::path(home) / ".cache" / "kelvo-corpus");
+  }
+  for (const fs::path& folder : folders) {
+    std::error_code missing;
+    for (fs::recursive_directory_iterator it(folder, missing), end;
+         !missing && it != end; it.increment(missing)) {
+      if (it->is_regular_file()) texts.push_back(ReadFileBytes(it->path()));
+    }
+  }
+  return texts;
+}
+
+// Whether an XML reader gets other characters than the document holds as
+// they are: a tab or line break in a property name reads as a space, and a
+// lone CR as a line feed.
+bool ReadsOtherwiseAsXml(std::string_view document) {
+  for (std::size_t at = document.find("name=\""); at != std::string::npos;
+       at = document.find("name=\"", at + 1)) {
+    const std::string_view name =
+        document.substr(at + 6, document.find('"', at + 6) - at - 6);
+    if (name.find_first_of("\t\r\n") != std::string_view::npos) return true;
+  }
+  for (std::size_t at = document.find('\r'); at != std::string::npos;
+       at = document.find('\r', at + 1)) {
+    if (at + 1 == document.size() || document[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// A stylesheet made from a document converts to that document again, where
+// an XML reader gets the characters the document holds; the second round
+// always gives the first round's document.
+TEST(Vocabulary, StylesheetFromADocumentGivesTheDocumentBack) {
+  TemporaryFolder folder;
+  std::size_t checked = 0;
+  for (const std::string& css : RoundTripStylesheets()) {
+    SCOPED_TRACE(css.substr(0, 200));
+    // As the program reads a stylesheet: UTF-8, or else Windows-1252.
+    const std::string document =
+        ConvertStylesheet(DecodeNarrowText(css)) + "\r\n";
+    const std::string once =
+        ConvertStylesheet(StylesheetOf(folder, document)) + "\r\n";
+    if (!ReadsOtherwiseAsXml(document)) {
+      EXPECT_EQ(once, document);
+    }
+    EXPECT_EQ(ConvertStylesheet(StylesheetOf(folder, once)) + "\r\n", once);
+    ++checked;
+  }
+  EXPECT_GE(checked, 30u);
 }
 
 constexpr std::string_view kTrickyStylesheet =

@@ -1,6 +1,7 @@
 // The viewer page, kelvo_view.html, opened from file:// in a real browser,
 // with documents that the built program made from the fixture stylesheets.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -455,5 +456,21 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await page.waitForSelector("body[data-complete]", { timeout: 120_000 });
     assert.equal(await page.$eval("#matches", (e) => e.textContent), `${number(Math.floor(rules / 7))} rules of ${number(rules)} match`);
     assert.equal(await page.$eval("#filter", (e) => e.value), "seven");
+  });
+
+  test("Save as CSS gives the stylesheet that kelvo_to_css.xsl writes, which converts to the same document", async () => {
+    const viaXsl = (file) => execFileSync("xsltproc", ["--nonet", "--novalid", path.join(shareDir, "kelvo_to_css.xsl"), "-"],
+                                          { input: execFileSync("xmllint", ["--nonet", "--dropdtd", file]) }).toString();
+    const cases = [...fixtures.map(({ file }) => documents[file]), convert(folder, "hostile-back", hostileCss)];
+    for (const file of cases) {
+      await openInViewer(page, file);
+      assert.equal(await page.$eval("#save-css", (e) => e.hidden), false, file);
+      const css = await page.evaluate(() => window.kelvoViewer.stylesheetText());
+      assert.equal(css, viaXsl(file), file);
+      // The documents with LF line ends hold line breaks in property names, which XML reads as spaces.
+      const again = fs.readFileSync(convert(folder, "back", css));
+      if (!/-lf\.xml$/.test(file)) assert.deepEqual(again, fs.readFileSync(file), file);
+      assert.equal(fs.readFileSync(convert(folder, "back2", viaXsl(path.join(folder, "back.xml")))).toString(), again.toString(), file);
+    }
   });
 });
