@@ -16,6 +16,7 @@ struct RunRequest {
   // More than one only when several stylesheets are to be converted.
   std::vector<std::string> stylesheets;
   bool noDialog = false;      // "--no-dialog" led the command line
+  bool view = false;          // "--view" led it, with or after "--no-dialog"
   bool optionsEnded = false;  // a "--" came first, or after "--no-dialog"
 };
 
