@@ -13,6 +13,7 @@ SetCompressor /SOLID lzma
 !define KEY_UNINSTALL "Software\Microsoft\Windows\CurrentVersion\Uninstall\kelvogen"
 !define KEY_APPLICATION "Software\Classes\Applications\kelvogen.exe"
 !define KEY_VERB "Software\Classes\SystemFileAssociations\.css\shell\kelvogen.convert"
+!define KEY_VIEW_VERB "Software\Classes\SystemFileAssociations\.css\shell\kelvogen.view"
 !define KEY_OPEN_WITH "Software\Classes\.css\OpenWithList\kelvogen.exe"
 
 Name "kelvogen ${VERSION}"
@@ -68,6 +69,9 @@ Section "kelvogen"
   WriteRegStr HKLM "${KEY_VERB}" "" "Convert to kelvo document"
   WriteRegStr HKLM "${KEY_VERB}" "Icon" "$INSTDIR\kelvogen.exe,0"
   WriteRegStr HKLM "${KEY_VERB}\command" "" '"$INSTDIR\kelvogen.exe" "%1"'
+  WriteRegStr HKLM "${KEY_VIEW_VERB}" "" "Convert and view"
+  WriteRegStr HKLM "${KEY_VIEW_VERB}" "Icon" "$INSTDIR\kelvogen.exe,0"
+  WriteRegStr HKLM "${KEY_VIEW_VERB}\command" "" '"$INSTDIR\kelvogen.exe" --view "%1"'
 
   WriteRegStr HKLM "${KEY_UNINSTALL}" "DisplayName" "kelvogen"
   WriteRegStr HKLM "${KEY_UNINSTALL}" "DisplayVersion" "${VERSION}"
@@ -94,6 +98,7 @@ Section "Uninstall"
   SetShellVarContext all
 
   DeleteRegKey HKLM "${KEY_VERB}"
+  DeleteRegKey HKLM "${KEY_VIEW_VERB}"
   DeleteRegKey HKLM "${KEY_OPEN_WITH}"
   DeleteRegKey HKLM "${KEY_APPLICATION}"
   DeleteRegKey HKLM "${KEY_UNINSTALL}"
