@@ -161,7 +161,8 @@ TEST(Packaging, BashCompletesStylesheetsFirstAndTheOptions) {
       {"", {"B.CSS", "a.css", "my site.css", "styles"}},
       {"n", {"notes.txt"}},  // no stylesheet: any file
       {"my", {"my site.css"}},
-      {"--", {"--help", "--no-dialog", "--version"}},
+      {"--", {"--help", "--no-dialog", "--version", "--view"}},
+      {"--vi", {"--view"}},
       {"--no", {"--no-dialog"}},
   };
   for (const CompletionCase& c : cases) {
