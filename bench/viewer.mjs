@@ -2,9 +2,11 @@
 // bundle size, made by the built program from generated stylesheets: the time
 // from choosing the document to the first rules on screen and to the whole
 // document read, and the time from a filter keystroke to the next frame, each also against the same measure on a
-// one-rule document in the same run.
+// one-rule document in the same run. The "reading" size measures keystrokes
+// while a 100 MB document is still being read, in each of --browsers.
 //
-//   node bench/viewer.mjs [--runs 3] [--sizes framework,bundle] [--stylesheet FILE --query TEXT]...
+//   node bench/viewer.mjs [--runs 3] [--sizes framework,bundle,reading] [--browsers chromium,firefox]
+//                         [--stylesheet FILE --query TEXT]...
 //
 // --stylesheet adds a stylesheet of one's own, such as a framework's, and
 // --query the text typed into the filter for it.
@@ -20,7 +22,8 @@ import { convert, launchBrowser, missingTool, sourceDir, viewerUrl } from "../te
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "3" },
-    sizes: { type: "string", default: "framework,bundle" },
+    sizes: { type: "string", default: "framework,bundle,reading" },
+    browsers: { type: "string", default: "chromium,firefox" },
     stylesheet: { type: "string", multiple: true, default: [] },
     query: { type: "string", multiple: true, default: [] },
   },
@@ -133,6 +136,42 @@ async function measure(browser, document, query) {
   return { load: median(loads), complete: median(completes), key: median(keys), keyMax: Math.max(...keys), matches };
 }
 
+// In the page: one keystroke in the filter every 50 ms while the document is
+// read, each timed from the input event to the next frame, the text cycling
+// through query; returns the times.
+async function typeWhileReading(query) {
+  const box = document.getElementById("filter");
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const times = [];
+  for (let i = 0; !document.body.hasAttribute("data-complete"); i = i % query.length + 1) {
+    const start = performance.now();
+    box.value = query.slice(0, i);
+    box.dispatchEvent(new Event("input"));
+    await frame();
+    times.push(performance.now() - start);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return times;
+}
+
+async function measureWhileReading(browser, document, query) {
+  const completes = [];
+  const keys = [];
+  for (let run = 0; run < runs; run++) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1200, height: 900 });
+    await page.evaluateOnNewDocument(installProbes);
+    await page.goto(viewerUrl);
+    await (await page.$("#chooser")).uploadFile(document);
+    await page.waitForFunction(() => window.benchmark.shown > 0, { timeout: 600_000, polling: 50 });
+    keys.push(...(await page.evaluate(typeWhileReading, query)));
+    await page.waitForFunction(() => window.benchmark.complete > 0, { timeout: 600_000, polling: 50 });
+    completes.push(await page.evaluate(() => window.benchmark.complete - window.benchmark.chosen));
+    await page.close();
+  }
+  return { complete: median(completes), key: median(keys), keyMax: Math.max(...keys), keys: keys.length };
+}
+
 const skip = await missingTool("chromium");
 if (skip) {
   console.error(`bench/viewer.mjs: ${skip}`);
@@ -163,4 +202,26 @@ console.log("|---|---|---|---|---|---|---|---|");
 for (const r of rows) {
   console.log(`| ${r.name} | ${r.mb.toFixed(1)} | ${ms(r.load)} | ${(r.load / floor.load).toFixed(1)} | ${ms(r.complete)} | ` +
               `${ms(r.key)} / ${ms(r.keyMax)} | ${(r.key / floor.key).toFixed(1)} | ${r.matches} |`);
+}
+
+if (groups.has("reading")) {
+  const css = repeatRules(bundleRule, { bytes: 48.7 * 1024 * 1024 });
+  const document = convert(folder, "reading", css);
+  const mb = fs.statSync(document).size / (1024 * 1024);
+  console.log(`Keystrokes in the filter while a ${mb.toFixed(0)} MB document is read, median of ${runs} runs; ` +
+              "× floor is against a keystroke on the one-rule document in Chromium.");
+  console.log("| browser | all read ms | ms per keystroke (median / max) | × floor | keystrokes |");
+  console.log("|---|---|---|---|---|");
+  for (const kind of values.browsers.split(",")) {
+    const reason = await missingTool(kind);
+    if (reason) {
+      console.log(`| ${kind} | skipped: ${reason} | | | |`);
+      continue;
+    }
+    const other = await launchBrowser(kind);
+    const r = await measureWhileReading(other, document, "c1234 a[href");
+    await other.close();
+    console.log(`| ${kind} | ${r.complete.toFixed(0)} | ${r.key.toFixed(0)} / ${r.keyMax.toFixed(0)} | ` +
+                `${(r.key / rows[0].key).toFixed(1)} | ${r.keys} |`);
+  }
 }

@@ -3,11 +3,15 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "DesktopOpener.h"
 #include "Platform.h"
+#include "ViewerPageBytes.h"
 #include "modMain.h"
 #include "modMisc.h"
 #include "modStylesheets.h"
+#include "modViewPage.h"
 
 using namespace kelvogen::impl;
 
@@ -16,7 +20,7 @@ namespace {
 enum ExitStatus { kSaved = 0, kFailed = 1, kNoArgument = 2 };
 
 constexpr std::string_view kUsage =
-    "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET...\n"
+    "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET...\n"
     "Converts the CSS stylesheet STYLESHEET into a kelvo XML document beside\n"
     "it: the file name is lower-cased and each \".css\" in it becomes "
     "\".xml\"\n"
@@ -29,17 +33,58 @@ constexpr std::string_view kUsage =
     "converted.\n"
     "--no-dialog, or KELVOGEN_NO_DIALOG=1 in the environment, shows no "
     "dialog.\n"
+    "--view then opens each saved document in the viewer, in the default "
+    "browser.\n"
     "A first \"--\" ends the options: \"kelvogen -- -h\" converts the file "
     "\"-h\".\n"
     "Exit status: 0 all saved, 1 one not read or not saved, 2 no stylesheet "
     "given.";
 
-// One run: read the stylesheet, convert it, save the document beside it.
-// After a first "--" the argument text is the path even where it looks like
-// an option. missingNote, when not empty, follows the reason of an "Open"
-// warning.
+// Opens the saved document at documentPath in the viewer: a page of the
+// viewer with the document in it, in the user's cache folder, handed to the
+// desktop's opener. Says why where it cannot; returns whether it could.
+bool ViewDocument(const std::string& documentPath) {
+  std::string reason;
+  std::string document;
+  const std::string folder = ViewFolder(reason);
+  bool ok = !folder.empty() && ReadWholeFile(documentPath, document, reason);
+  if (ok) {
+    const std::string name = ViewPageName(documentPath, FolderSeparators());
+    const std::string page = ViewPage(
+        ViewerPage(), document,
+        name.substr(0, name.size() -
+                           std::string_view("-0123456789abcdef.html").size()));
+    // The page gives no one more access than the document does.
+    ok = ReplaceWholeFile(folder + name, {page}, documentPath, reason) &&
+         OpenWithDesktop(folder + name, reason);
+  }
+  if (!ok) {
+    ShowMessage("An error occurred while trying to view file " + documentPath,
+                "View", MessageIcon::Warning, reason);
+  }
+  return ok;
+}
+
+// Several stylesheets, each saved document then viewed.
+int ConvertAndView(const std::vector<std::string>& stylesheets) {
+  const std::vector<Message> outcomes = ConvertEach(stylesheets);
+  ShowOutcomes(outcomes, OutcomeSummary(outcomes));
+  int status = kSaved;
+  for (std::size_t i = 0; i < stylesheets.size(); ++i) {
+    if (outcomes[i].icon == MessageIcon::Warning ||
+        !ViewDocument(OutputPath(stylesheets[i], FolderSeparators()))) {
+      status = kFailed;
+    }
+  }
+  return status;
+}
+
+// One run: read the stylesheet, convert it, save the document beside it,
+// and with view open it in the viewer. After a first "--" the argument text
+// is the path even where it looks like an option. missingNote, when not
+// empty, follows the reason of an "Open" warning.
 int Main(std::string_view inputPath, bool optionsEnded,
-         std::string_view missingNote) {
+         std::string_view missingNote, bool view) {
   if (inputPath.empty()) return kNoArgument;
   if (!optionsEnded && (inputPath == "--help" || inputPath == "-h")) {
     PrintInformation(kUsage);
@@ -57,6 +102,7 @@ int Main(std::string_view inputPath, bool optionsEnded,
   WriteDocumentFile(outputPath, std::move(text), stylesheetPath, ok);
   if (!ok) return kFailed;
   ShowMessage(SavedText(outputPath), "kelvogen", MessageIcon::None);
+  if (view && !ViewDocument(outputPath)) return kFailed;
   return kSaved;
 }
 
@@ -69,10 +115,13 @@ int main(int argc, char* argv[]) {
     const RunRequest request = ReadRunRequest(
         ArgumentText(argc, argv), ArgumentWords(argc, argv), IsExistingFile);
     if (request.noDialog) KeepDialogsAway();
-    status = request.stylesheets.empty()
-                 ? Main(request.argumentText, request.optionsEnded,
-                        MissingWordsNote(request.missingWords))
-                 : ConvertStylesheets(request.stylesheets);
+    if (request.stylesheets.empty()) {
+      status = Main(request.argumentText, request.optionsEnded,
+                    MissingWordsNote(request.missingWords), request.view);
+    } else {
+      status = request.view ? ConvertAndView(request.stylesheets)
+                            : ConvertStylesheets(request.stylesheets);
+    }
   } catch (const std::bad_alloc&) {
     // Only where no step has a warning of its own, such as a huge argument.
     ShowMessage(kNotEnoughMemory, "kelvogen", MessageIcon::Warning);

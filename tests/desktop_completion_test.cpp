@@ -160,7 +160,8 @@ TEST(Completion, ZshAndFishCompleteAsTyped) {
       {"zsh", "kelvogen my", {"% kelvogen my\\ site.css", {}}},
       {"zsh",
        "kelvogen --",
-       {"% kelvogen --", {"--each", "--help", "--no-dialog", "--version"}}},
+       {"% kelvogen --",
+        {"--each", "--help", "--no-dialog", "--version", "--view"}}},
       // fish offers every file, the stylesheets first.
       {"fish",
        "kelvogen ",
@@ -169,7 +170,8 @@ TEST(Completion, ZshAndFishCompleteAsTyped) {
       {"fish", "kelvogen n", {"% kelvogen notes.txt", {}}},
       {"fish",
        "kelvogen --",
-       {"% kelvogen --", {"--each", "--help", "--no-dialog", "--version"}}},
+       {"% kelvogen --",
+        {"--each", "--help", "--no-dialog", "--version", "--view"}}},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string(c.shell) + ": " + c.typed);

@@ -226,8 +226,9 @@ TEST(Program, Windows1252StylesheetBecomesUtf8) {
 
 TEST(Program, HelpAndVersionTouchNoFile) {
   const std::pair<std::string, std::string> cases[] = {
-      {"--help", "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET..."},
-      {"-h", "Usage: kelvogen [--no-dialog] [--each] [--] STYLESHEET..."},
+      {"--help",
+       "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET..."},
+      {"-h", "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET..."},
       {"--version", "kelvogen "},
   };
   for (const auto& [arg, start] : cases) {
@@ -238,6 +239,73 @@ TEST(Program, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.out.substr(0, start.size()), start);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(FolderEntries(folder.path()), Names{});
+  }
+}
+
+// --view saves as without it, then hands a page of the document in the
+// cache folder to the desktop's opener; where that cannot be done it says so
+// and fails, and the document stays saved.
+TEST(Program, ViewOpensThePageOrSaysWhyNot) {
+  if (std::getenv("KELVOGEN_PROGRAM_UNDER_TEST") != nullptr) {
+    GTEST_SKIP() << "--view is the native program's; the node command has none";
+  }
+  struct Case {
+    const char* name;
+    const char* opener;  // the xdg-open on PATH, or nullptr for none
+    bool cacheIsAFile;
+    const char* says;  // on standard error, or nullptr where it opens
+  };
+  const Case cases[] = {
+      {"opens", "#!/bin/sh\nprintf '%s' \"$1\" > opened\n", false, nullptr},
+      {"no opener", nullptr, false,
+       "View: An error occurred while trying to view file v.xml\n"
+       "    (xdg-open: No such file or directory)\n"},
+      {"opener fails", "#!/bin/sh\nexit 3\n", false,
+       "View: An error occurred while trying to view file v.xml\n"
+       "    (xdg-open ended with status 3)\n"},
+      {"cache is a file", "#!/bin/sh\nexit 0\n", true,
+       "View: An error occurred while trying to view file v.xml\n"
+       "    (Not a directory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    WriteFileBytes(folder.path() / "v.css", std::string(kStylesheet));
+    fs::permissions(folder.path() / "v.css", fs::perms::owner_read);
+    fs::create_directory(folder.path() / "bin");
+    if (c.opener != nullptr) {
+      WriteFileBytes(folder.path() / "bin" / "xdg-open", c.opener);
+      fs::permissions(folder.path() / "bin" / "xdg-open", fs::perms::owner_all);
+    }
+    if (c.cacheIsAFile) WriteFileBytes(folder.path() / "cache", "");
+    ProcessOptions options;
+    options.workingFolder = folder.path();
+    options.timeLimitSeconds = 30;
+    options.environment = {
+        "PATH=" + (folder.path() / "bin").string(),
+        "XDG_CACHE_HOME=" + (folder.path() / "cache").string()};
+    const ProcessResult run =
+        RunProcess(kProgram, {"--no-dialog", "--view", "v.css"}, options);
+    EXPECT_EQ(run.out, "kelvogen: Saved to \"v.xml\"\n");
+    ExpectSavedDocument(folder.path() / "v.xml");
+    if (c.says != nullptr) {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, c.says);
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const fs::path page = ReadFileBytes(folder.path() / "opened");
+    EXPECT_EQ(page.parent_path(),
+              folder.path() / "cache" / "kelvogen" / "view");
+    EXPECT_EQ(fs::status(page.parent_path()).permissions(),
+              fs::perms::owner_all);
+    // No one gets more access to the page than to the document.
+    EXPECT_EQ(fs::status(page).permissions() &
+                  ~fs::status(folder.path() / "v.xml").permissions(),
+              fs::perms::none);
+    EXPECT_NE(
+        ReadFileBytes(page).find("id=\"kelvo-document\" data-name=\"v.xml\">"),
+        std::string::npos);
   }
 }
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "ConversionCases.h"
+#include "PathologicalFamilies.h"
 #include "TestSupport.h"
+#include "modCharset.h"
 #include "modMain.h"
 
 using namespace kelvogen::impl;
@@ -68,16 +73,160 @@ TEST(Vocabulary, DocumentTypeRejectsWhatTheFormatForbids) {
   }
 }
 
-// Renders the document through the shipped view into HTML.
+// The document without its document type, as the documented routes hand it
+// on: xmllint --nonet --dropdtd reads nothing that the document names.
+ProcessResult DropDocumentType(const fs::path& document) {
+  return RunProcess("xmllint", {"--nonet", "--dropdtd", document.string()});
+}
+
+// Renders a document into HTML through the shipped view, the documented way.
+ProcessResult RenderDocument(const TemporaryFolder& folder,
+                             const fs::path& document) {
+  const ProcessResult plain = DropDocumentType(document);
+  if (plain.exitStatus != 0) return plain;
+  const fs::path untyped = folder.path() / "untyped.xml";
+  WriteFileBytes(untyped, plain.out);
+  return RunProcess("xsltproc", {"--nonet", "--novalid",
+                                 SharedFilePath("kelvo_view.xsl").string(),
+                                 untyped.string()});
+}
+
 std::string RenderView(const TemporaryFolder& folder, std::string_view css) {
   const fs::path document = folder.path() / "doc.xml";
   WriteFileBytes(document, ConvertStylesheet(std::string(css)) + "\r\n");
-  const ProcessResult run = RunProcess(
-      "xsltproc", {"--novalid", SharedFilePath("kelvo_view.xsl").string(),
-                   document.string()});
+  const ProcessResult run = RenderDocument(folder, document);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return run.out;
+}
+
+// A document made by someone else may name local files in its document type;
+// neither the rendering nor the validation route may put them anywhere.
+TEST(Vocabulary, DocumentedRoutesReadNothingADocumentNames) {
+  TemporaryFolder folder;
+  const fs::path secret = folder.path() / "secret.txt";
+  WriteFileBytes(secret, "SECRET-3141");
+  const std::string url = "file://" + secret.string();
+  WriteFileBytes(folder.path() / "names.dtd",
+                 "<!ENTITY s SYSTEM \"" + url + "\">");
+  const std::string documents[] = {
+      // an external entity
+      "<!DOCTYPE kelvo [<!ENTITY s SYSTEM \"" + url +
+          "\">]>\n<kelvo><style><selector>&s;</selector></style></kelvo>",
+      // a parameter entity that reads the file as declarations
+      "<!DOCTYPE kelvo [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]>\n<kelvo/>",
+      // a document type of its own that declares the entity
+      "<!DOCTYPE kelvo SYSTEM \"names.dtd\">\n<kelvo><style><selector>&s;"
+      "</selector></style></kelvo>",
+      // XInclude
+      "<kelvo xmlns:xi=\"http://www.w3.org/2001/XInclude\"><style><selector>"
+      "<xi:include href=\"" +
+          url + "\" parse=\"text\"/></selector></style></kelvo>",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    const fs::path document = folder.path() / "hostile.xml";
+    WriteFileBytes(document, text);
+    const ProcessResult rendered = RenderDocument(folder, document);
+    EXPECT_EQ(rendered.out.find("SECRET"), std::string::npos) << rendered.out;
+    EXPECT_EQ(rendered.err.find("SECRET"), std::string::npos) << rendered.err;
+    const ProcessResult plain = DropDocumentType(document);
+    const fs::path untyped = folder.path() / "untyped.xml";
+    WriteFileBytes(untyped, plain.out);
+    const ProcessResult valid = RunProcess(
+        "xmllint", {"--nonet", "--noout", "--dtdvalid",
+                    SharedFilePath("kelvo.dtd").string(), untyped.string()});
+    EXPECT_EQ((plain.out + plain.err + valid.out + valid.err).find("SECRET"),
+              std::string::npos);
+  }
+}
+
+// Returns the stylesheet that kelvo_to_css.xsl makes of a document, by the
+// documented route.
+std::string StylesheetOf(const TemporaryFolder& folder,
+                         const std::string& document) {
+  const fs::path file = folder.path() / "round.xml";
+  WriteFileBytes(file, document);
+  const ProcessResult plain = DropDocumentType(file);
+  EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+  const fs::path untyped = folder.path() / "untyped.xml";
+  WriteFileBytes(untyped, plain.out);
+  const ProcessResult css =
+      RunProcess("xsltproc", {"--nonet", "--novalid",
+                              SharedFilePath("kelvo_to_css.xsl").string(),
+                              untyped.string()});
+  EXPECT_EQ(css.exitStatus, 0) << css.err;
+  return css.out;
+}
+
+// The stylesheets of the fixtures, the examples and the fuzzer's seeds (the
+// shared conversion cases, a small text of every pathological family and
+// fuzz/seeds), and of the fuzzer's corpus and the corpus of real stylesheets
+// where they are on this machine.
+std::vector<std::string> RoundTripStylesheets() {
+  std::vector<std::string> texts;
+  for (const ConversionCase& written : ConversionCases()) {
+    texts.push_back(written.css);
+  }
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    texts.push_back(family.generate(3000));
+  }
+  std::vector<fs::path> folders = {
+      FixturePath(""), fs::path(KELVOGEN_SOURCE_DIR) / "examples",
+      fs::path(KELVOGEN_SOURCE_DIR) / "fuzz" / "seeds",
+      fs::path(KELVOGEN_BUILD_DIR) / ".." / "fuzz" / "corpus"};
+  if (const char* corpus = std::getenv("KELVO_CORPUS")) {
+    folders.emplace_back(corpus);
+  } else if (const char* home = std::getenv("HOME")) {
+    folders.push_back(fs::path(home) / ".cache" / "kelvo-corpus");
+  }
+  for (const fs::path& folder : folders) {
+    std::error_code missing;
+    for (fs::recursive_directory_iterator it(folder, missing), end;
+         !missing && it != end; it.increment(missing)) {
+      if (it->is_regular_file()) texts.push_back(ReadFileBytes(it->path()));
+    }
+  }
+  return texts;
+}
+
+// Whether an XML reader gets other characters than the document holds as
+// they are: a tab or line break in a property name reads as a space, and a
+// lone CR as a line feed.
+bool ReadsOtherwiseAsXml(std::string_view document) {
+  for (std::size_t at = document.find("name=\""); at != std::string::npos;
+       at = document.find("name=\"", at + 1)) {
+    const std::string_view name =
+        document.substr(at + 6, document.find('"', at + 6) - at - 6);
+    if (name.find_first_of("\t\r\n") != std::string_view::npos) return true;
+  }
+  for (std::size_t at = document.find('\r'); at != std::string::npos;
+       at = document.find('\r', at + 1)) {
+    if (at + 1 == document.size() || document[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// A stylesheet made from a document converts to that document again, where
+// an XML reader gets the characters the document holds; the second round
+// always gives the first round's document.
+TEST(Vocabulary, StylesheetFromADocumentGivesTheDocumentBack) {
+  TemporaryFolder folder;
+  std::size_t checked = 0;
+  for (const std::string& css : RoundTripStylesheets()) {
+    SCOPED_TRACE(css.substr(0, 200));
+    // As the program reads a stylesheet: UTF-8, or else Windows-1252.
+    const std::string document =
+        ConvertStylesheet(DecodeNarrowText(css)) + "\r\n";
+    const std::string once =
+        ConvertStylesheet(StylesheetOf(folder, document)) + "\r\n";
+    if (!ReadsOtherwiseAsXml(document)) {
+      EXPECT_EQ(once, document);
+    }
+    EXPECT_EQ(ConvertStylesheet(StylesheetOf(folder, once)) + "\r\n", once);
+    ++checked;
+  }
+  EXPECT_GE(checked, 30u);
 }
 
 constexpr std::string_view kTrickyStylesheet =

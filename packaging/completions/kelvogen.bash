@@ -4,7 +4,7 @@ _kelvogen() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--no-dialog --each --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--no-dialog --view --each --help --version' -- "$cur")
     return
   fi
   compopt -o filenames 2>/dev/null

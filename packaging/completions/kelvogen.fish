@@ -2,6 +2,7 @@
 # the folders on the way to them, then other files, and the options.
 complete -c kelvogen -l no-dialog -d 'Show no dialog, only terminal lines'
 complete -c kelvogen -l each -d 'Take each word as one stylesheet, found or not'
+complete -c kelvogen -l view -d 'Open each saved document in the viewer'
 complete -c kelvogen -s h -l help -d 'Show the usage'
 complete -c kelvogen -l version -d 'Show the version'
 

@@ -39,7 +39,8 @@ set(data "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${KELVOGEN_DATA_FOLDER}")
 # own folder (KDE's rule for menus outside the system's folders).
 foreach(entry "kelvogen.desktop|applications|644"
               "kelvogen-convert.desktop|kio/servicemenus|755"
-              "kelvogen.nemo_action|nemo/actions|644")
+              "kelvogen.nemo_action|nemo/actions|644"
+              "kelvogen-view.nemo_action|nemo/actions|644")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 name)
   list(GET entry 1 folder)

@@ -17,6 +17,7 @@ SetCompressor /SOLID lzma
 !define KEY_UNINSTALL "Software\Microsoft\Windows\CurrentVersion\Uninstall\kelvogen"
 !define KEY_APPLICATION "Software\Classes\Applications\kelvogen.exe"
 !define KEY_VERB "Software\Classes\SystemFileAssociations\.css\shell\kelvogen.convert"
+!define KEY_VIEW_VERB "Software\Classes\SystemFileAssociations\.css\shell\kelvogen.view"
 !define KEY_OPEN_WITH "Software\Classes\.css\OpenWithList\kelvogen.exe"
 !define KEY_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 !define PUBLISHER "the kelvogen authors"
@@ -119,6 +120,10 @@ Section "kelvogen"
   ; A selection of up to 100 files, where the default stops at 15.
   WriteRegStr HKLM "${KEY_VERB}" "MultiSelectModel" "Player"
   WriteRegStr HKLM "${KEY_VERB}\command" "" '"$INSTDIR\kelvogen.exe" --each "%1"'
+  WriteRegStr HKLM "${KEY_VIEW_VERB}" "" "Convert and view"
+  WriteRegStr HKLM "${KEY_VIEW_VERB}" "Icon" "$INSTDIR\kelvogen.exe,0"
+  WriteRegStr HKLM "${KEY_VIEW_VERB}" "MultiSelectModel" "Player"
+  WriteRegStr HKLM "${KEY_VIEW_VERB}\command" "" '"$INSTDIR\kelvogen.exe" --view --each "%1"'
 
   WriteRegStr HKLM "${KEY_UNINSTALL}" "DisplayName" "kelvogen"
   WriteRegStr HKLM "${KEY_UNINSTALL}" "DisplayVersion" "${VERSION}"
@@ -195,6 +200,12 @@ Section "Uninstall"
   DeleteRegValue HKLM "${KEY_VERB}" "Icon"
   DeleteRegValue HKLM "${KEY_VERB}" "MultiSelectModel"
   !insertmacro DeleteEmptyKey "${KEY_VERB}"
+  DeleteRegValue HKLM "${KEY_VIEW_VERB}\command" ""
+  !insertmacro DeleteEmptyKey "${KEY_VIEW_VERB}\command"
+  DeleteRegValue HKLM "${KEY_VIEW_VERB}" ""
+  DeleteRegValue HKLM "${KEY_VIEW_VERB}" "Icon"
+  DeleteRegValue HKLM "${KEY_VIEW_VERB}" "MultiSelectModel"
+  !insertmacro DeleteEmptyKey "${KEY_VIEW_VERB}"
   !insertmacro DeleteEmptyKey "Software\Classes\SystemFileAssociations\.css\shell"
   !insertmacro DeleteEmptyKey "Software\Classes\SystemFileAssociations\.css"
 

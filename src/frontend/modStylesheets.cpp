@@ -4,6 +4,8 @@
 #include "modStylesheets.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "modMain.h"
 #include "modMisc.h"
@@ -13,6 +15,7 @@ namespace kelvogen::impl {
 namespace {
 
 constexpr std::string_view kNoDialogSwitch = "--no-dialog";
+constexpr std::string_view kViewSwitch = "--view";
 constexpr std::string_view kEndOfOptions = "--";
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -86,9 +89,16 @@ RunRequest ReadRunRequest(std::string_view argumentText,
                           std::vector<std::string> words,
                           bool (*isFile)(const std::string& path)) {
   RunRequest request;
-  request.noDialog = TakeLeadingSwitch(argumentText, kNoDialogSwitch);
-  if (request.noDialog && !words.empty() && words.front() == kNoDialogSwitch) {
-    words.erase(words.begin());
+  // The switches lead, in either order, each at most once.
+  for (bool taken = true; taken;) {
+    taken = false;
+    for (const auto& [name, flag] :
+         {std::pair{kNoDialogSwitch, &request.noDialog},
+          std::pair{kViewSwitch, &request.view}}) {
+      if (*flag || !TakeLeadingSwitch(argumentText, name)) continue;
+      *flag = taken = true;
+      if (!words.empty() && words.front() == name) words.erase(words.begin());
+    }
   }
   if (TakeLeadingSwitch(argumentText, kEachSwitch)) {
     if (!words.empty() && words.front() == kEachSwitch) {
@@ -109,7 +119,8 @@ RunRequest ReadRunRequest(std::string_view argumentText,
   // After the switch, one word is the path as the platform's own rules read
   // it: on Windows without the quotes that a path with blanks comes in.
   request.argumentText =
-      (request.noDialog || request.optionsEnded) && words.size() == 1
+      (request.noDialog || request.view || request.optionsEnded) &&
+              words.size() == 1
           ? words.front()
           : std::string(argumentText);
   // The one-path rule comes first, so that "my file.css" never converts

@@ -21,6 +21,7 @@ struct RunRequest {
   // file, when the argument text is the one path for that reason.
   std::vector<std::string> missingWords;
   bool noDialog = false;      // "--no-dialog" led the command line
+  bool view = false;          // "--view" led it, with or after "--no-dialog"
   bool optionsEnded = false;  // a "--" came first, or after "--no-dialog"
 };
 

@@ -1,16 +1,39 @@
 // The viewer page, kelvo_view.html, opened from file:// in a real browser,
 // with documents that the built program made from the fixture stylesheets.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { createRequire } from "node:module";
 import { browserKind, convert, launchBrowser, missingTool, openInViewer, shareDir, viewerUrl }
   from "./browser.mjs";
 import { assertNothingRan, fixtures, hostileCss, hostileRules, realworld, shownRules, temporaryFolder }
   from "./shown.mjs";
 
 const skip = await missingTool();
+const axeSource = skip ? "" : fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+// In the page: the contrast ratio between the background of el and that of its nearest ancestor with one.
+function highlightContrast(el) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const background = (e) => {
+    for (; e; e = e.parentElement) {
+      const colour = getComputedStyle(e).backgroundColor;
+      if (!/rgba\(.*, 0\)$|transparent/.test(colour)) return colour;
+    }
+    return "rgb(255, 255, 255)";
+  };
+  const [a, b] = [luminance(background(el)), luminance(background(el.parentElement))];
+  return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
 const number = (n) => new Intl.NumberFormat("en-US").format(n);
 
 describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
@@ -97,8 +120,10 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     assert.deepEqual((await shownRules(page)).map((r) => r.id), ["rule-7", "rule-8", "rule-12"]);
   });
 
-  test("/ goes to the filter and Esc clears it", async () => {
+  test("the filter has the focus once a document is open, / goes back to it and Esc clears it", async () => {
     await openInViewer(page, documents["shop-lf.css"]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "filter");
+    await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("/");
     assert.equal(await page.evaluate(() => document.activeElement.id), "filter");
     await page.keyboard.type("grid");
@@ -272,5 +297,180 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
     await page.click("#rule-11 li button.all");
     const chips = (await shownRules(page)).find((r) => r.id === "rule-11").selectors;
     assert.deepEqual([chips.length, chips[299]], [300, ".s299"]);
+  });
+
+  test("every control shows where the focus is", async () => {
+    await openInViewer(page, documents["shop-lf.css"]);
+    // From the top of the page, as after a reload, through every control.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.click("h1");
+    const seen = [];
+    for (let i = 0; i < 8; i++) {
+      await page.keyboard.press("Tab");
+      seen.push(await page.evaluate(() => {
+        const focused = document.activeElement;
+        // The file input is hidden inside its label, which shows the focus for it.
+        const shown = focused.id === "chooser" ? focused.parentElement : focused;
+        const style = getComputedStyle(shown);
+        return { id: focused.id, outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+      }));
+    }
+    for (const id of ["chooser", "filter", "raw", "dense"]) {
+      assert.deepEqual(seen.find((s) => s.id === id), { id, outline: true }, JSON.stringify(seen));
+    }
+  });
+
+  test("at phone width the header folds and a linked rule lands below it, as at desktop width", async () => {
+    const cases = [{ width: 375, height: 700, sticky: false }, { width: 1200, height: 900, sticky: true }];
+    try {
+      for (const { width, height, sticky } of cases) {
+        await page.setViewport({ width, height });
+        await openInViewer(page, documents["shop-lf.css"], "#rule-12");
+        const { header, top, position } = await page.evaluate(() => {
+          const box = document.querySelector("header").getBoundingClientRect();
+          return { header: box.bottom, top: document.getElementById("rule-12").getBoundingClientRect().top,
+                   position: getComputedStyle(document.querySelector("header")).position };
+        });
+        assert.equal(position === "sticky", sticky, `${width}: ${position}`);
+        assert.ok(top >= Math.max(header, 0) && top < height / 2, `${width}: the rule at ${top}, the header ends at ${header}`);
+      }
+    } finally {
+      await page.setViewport({ width: 800, height: 600 });
+    }
+  });
+
+  test("has a contrast of at least 4.5:1 and no other accessibility fault in every state", async () => {
+    const states = [
+      { name: "no document", open: async () => page.goto(viewerUrl) },
+      { name: "a document", open: async () => openInViewer(page, documents["shop-lf.css"]) },
+      { name: "filtered", open: async () => openInViewer(page, documents["shop-lf.css"], "?filter=grid") },
+      { name: "raw white space", open: async () => {
+        await openInViewer(page, documents["shop-lf.css"], "?filter=o");
+        await page.click("#raw");
+      } },
+      { name: "CSS text", open: async () => {
+        await openInViewer(page, documents["shop-lf.css"], "?filter=o");
+        await page.click("#dense");
+      } },
+      { name: "no match", open: async () => openInViewer(page, documents["shop-lf.css"], "?filter=zzz") },
+      { name: "an error", open: async () => {
+        await page.goto(viewerUrl);
+        await (await page.$("#chooser")).uploadFile(path.join(realworld, "shop-lf.css"));
+        await page.waitForSelector("#error:not([hidden])");
+      } },
+    ];
+    for (const { name, open } of states) {
+      await open();
+      await page.evaluate(axeSource);
+      const faults = await page.evaluate(async () => {
+        const found = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21aa"] } });
+        return { checked: found.passes.some((p) => p.id === "color-contrast"),
+                 violations: found.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.failureSummary + " " + n.html).join("; ")}`) };
+      });
+      assert.deepEqual(faults, { checked: true, violations: [] }, name);
+    }
+  });
+
+  test("filter highlights stand out from the text around them in every view", async () => {
+    for (const view of ["", "raw", "dense"]) {
+      await openInViewer(page, documents["shop-lf.css"], "?filter=import");
+      if (view) await page.click("#" + view);
+      const ratios = await page.$$eval("main mark", (marks, f) => marks.map((m) => new Function(`return ${f}`)()(m)),
+                                       highlightContrast.toString());
+      assert.ok(ratios.length > 0, view);
+      for (const ratio of ratios) assert.ok(ratio >= 1.4, `${view || "plain"}: ${ratio}`);
+    }
+  });
+
+  test("shows bidi and other invisible characters as marks that name them", async () => {
+    const file = path.join(folder, "bidi.xml");
+    fs.writeFileSync(file, "<kelvo><style><selector>a\u202Eb\u200Bc\u00ADd</selector>" +
+                           "<property name='content'>x&#x2066;y</property></style></kelvo>");
+    await openInViewer(page, file);
+    const shown = await page.$$eval("main code, main td", (els) => els.map((e) =>
+      ({ text: e.textContent, marks: [...e.querySelectorAll(".ctl")].map((m) => m.title) })));
+    assert.deepEqual(shown[0], { text: "aU+202EbU+200BcU+00ADd", marks: [
+      "U+202E RIGHT-TO-LEFT OVERRIDE, not shown by itself", "U+200B ZERO WIDTH SPACE, not shown by itself",
+      "U+00AD SOFT HYPHEN, not shown by itself"] });
+    assert.equal(shown[2].text, "xU+2066y");
+    // The filter still finds the text and marks it around the control.
+    await page.type("#filter", "a\u202Eb");
+    assert.equal(await page.$eval("main mark", (e) => e.textContent), "aU+202Eb");
+  });
+
+  test("says so when the document has no rules or the filter keeps none", async () => {
+    const file = path.join(folder, "none.xml");
+    fs.writeFileSync(file, "<kelvo></kelvo>");
+    const cases = [
+      { file, query: "", says: "The document has no rules." },
+      { file: documents["shop-lf.css"], query: "?filter=%20No%20Such ", says: "No rule matches \u201cNo Such\u201d." },
+    ];
+    for (const { file, query, says } of cases) {
+      await openInViewer(page, file, query);
+      assert.equal(await page.$eval("#empty", (e) => (e.hidden ? "" : e.textContent)), says);
+    }
+    await page.type("#filter", "\b\b\b\b\b\b\b");
+    await page.$eval("#filter", (e) => { e.value = "grid"; e.dispatchEvent(new Event("input")); });
+    assert.equal(await page.$eval("#empty", (e) => e.hidden), true);
+  });
+
+  test("the CSS text view shows a declaration a line, filters and highlights, and is dense", async () => {
+    await openInViewer(page, documents["shop-lf.css"], "?filter=card");
+    await page.click("#dense");
+    const lines = (id) => page.$eval(id, (e) => [...e.children].map((c) => c.textContent));
+    assert.deepEqual(await lines("#rule-7"), ["7", ".grid > .card + .card {", "margin-left: calc(var(--radius) * 2); }"]);
+    assert.deepEqual(await page.$$eval("main section", (s) => s.map((e) => e.id)), ["rule-7", "rule-8", "rule-12"]);
+    assert.deepEqual(await page.$$eval("#rule-7 mark", (m) => m.map((e) => e.textContent)), ["card", "card"]);
+    // A rule without declarations, and the way back.
+    await page.$eval("#filter", (e) => { e.value = ""; e.dispatchEvent(new Event("input")); });
+    await page.click("#dense");
+    assert.equal(await page.$eval("#rule-7 li code", (e) => e.textContent), ".grid > .card + .card");
+
+    let css = "";
+    for (let i = 1; i <= 300; i++) css += `.c${i} > a:hover { color: red; margin: ${i}px; padding: 0 }\n`;
+    await page.setViewport({ width: 1200, height: 900 });
+    try {
+      await openInViewer(page, convert(folder, "dense", css));
+      await page.click("#dense");
+      const visible = await page.$$eval("main .decl", (els) => els.filter((e) => {
+        const box = e.getBoundingClientRect();
+        return box.top >= document.querySelector("header").getBoundingClientRect().bottom && box.bottom <= innerHeight;
+      }).length);
+      assert.ok(visible >= 35, `${visible} declarations on screen`);
+    } finally {
+      await page.setViewport({ width: 800, height: 600 });
+    }
+  });
+
+  test("the filter narrows rules that arrive while a large document is still being read", async () => {
+    const rules = 60_000;
+    const parts = ['<?xml version="1.0" ?>\r\n<kelvo>\r\n'];
+    for (let i = 1; i <= rules; i++) parts.push(`<style>\r\n    <selector>.r${i}</selector>\r\n    <property name="x">${i % 7 ? "a" : "seven"}</property>\r\n</style>\r\n`);
+    parts.push("</kelvo>\r\n");
+    const file = path.join(folder, "growing.xml");
+    fs.writeFileSync(file, parts.join(""));
+    await page.goto(viewerUrl);
+    await (await page.$("#chooser")).uploadFile(file);
+    await page.waitForSelector("body[data-ready]");
+    await page.keyboard.type("seven");
+    await page.waitForSelector("body[data-complete]", { timeout: 120_000 });
+    assert.equal(await page.$eval("#matches", (e) => e.textContent), `${number(Math.floor(rules / 7))} rules of ${number(rules)} match`);
+    assert.equal(await page.$eval("#filter", (e) => e.value), "seven");
+  });
+
+  test("Save as CSS gives the stylesheet that kelvo_to_css.xsl writes, which converts to the same document", async () => {
+    const viaXsl = (file) => execFileSync("xsltproc", ["--nonet", "--novalid", path.join(shareDir, "kelvo_to_css.xsl"), "-"],
+                                          { input: execFileSync("xmllint", ["--nonet", "--dropdtd", file]) }).toString();
+    const cases = [...fixtures.map(({ file }) => documents[file]), convert(folder, "hostile-back", hostileCss)];
+    for (const file of cases) {
+      await openInViewer(page, file);
+      assert.equal(await page.$eval("#save-css", (e) => e.hidden), false, file);
+      const css = await page.evaluate(() => window.kelvoViewer.stylesheetText());
+      assert.equal(css, viaXsl(file), file);
+      // The documents with LF line ends hold line breaks in property names, which XML reads as spaces.
+      const again = fs.readFileSync(convert(folder, "back", css));
+      if (!/-lf\.xml$/.test(file)) assert.deepEqual(again, fs.readFileSync(file), file);
+      assert.equal(fs.readFileSync(convert(folder, "back2", viaXsl(path.join(folder, "back.xml")))).toString(), again.toString(), file);
+    }
   });
 });

@@ -11,16 +11,16 @@ import { browserKind, convert, launchBrowser, missingTool, shareDir } from "./br
 import { assertNothingRan, fixtures, hostileCss, hostileRules, realworld, shownRules, temporaryFolder }
   from "./shown.mjs";
 
-function hasXsltproc() {
+function has(program) {
   try {
-    execFileSync("xsltproc", ["--version"], { stdio: "ignore" });
+    execFileSync(program, ["--version"], { stdio: "ignore" });
     return true;
   } catch {
     return false;
   }
 }
 
-const skip = (await missingTool()) ?? (hasXsltproc() ? false : "xsltproc is not installed");
+const skip = (await missingTool()) ?? (has("xsltproc") && has("xmllint") ? false : "xsltproc or xmllint is not installed");
 
 describe(`XSL view in ${browserKind}`, { skip }, () => {
   let browser, page, folder;
@@ -31,8 +31,10 @@ describe(`XSL view in ${browserKind}`, { skip }, () => {
   function render(name, css) {
     const document = convert(folder, name, css);
     const html = path.join(folder, name + ".html");
-    fs.writeFileSync(html, execFileSync("xsltproc", ["--novalid", path.join(shareDir, "kelvo_view.xsl"),
-                                                     document]));
+    // The documented route: the document type dropped first, so that nothing it names is read.
+    const untyped = execFileSync("xmllint", ["--nonet", "--dropdtd", document]);
+    fs.writeFileSync(html, execFileSync("xsltproc", ["--nonet", "--novalid", path.join(shareDir, "kelvo_view.xsl"), "-"],
+                                        { input: untyped }));
     return pathToFileURL(html).href;
   }
 

@@ -25,6 +25,7 @@ struct RequestCase {
   bool expectedNoDialog;
   bool expectedOptionsEnded = false;
   std::vector<std::string> expectedMissingWords = {};
+  bool expectedView = false;
 };
 
 TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
@@ -142,6 +143,34 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
        false,
        false,
        {"--"}},
+      // --view leads too, before or after --no-dialog, once.
+      {"--view a.css", {"--view", "a.css"}, "a.css", {}, false, false, {}, true},
+      {"--no-dialog --view a.css b.css",
+       {"--no-dialog", "--view", "a.css", "b.css"},
+       "a.css b.css",
+       {"a.css", "b.css"},
+       true,
+       false,
+       {},
+       true},
+      {"--view --no-dialog -- -h",
+       {"--view", "--no-dialog", "--", "-h"},
+       "-h",
+       {},
+       true,
+       true,
+       {},
+       true},
+      {"--view --view",
+       {"--view", "--view"},
+       "--view",
+       {},
+       false,
+       false,
+       {},
+       true},
+      {"-- --view", {"--", "--view"}, "--view", {}, false, true, {}, false},
+      {"--viewer.css", {"--viewer.css"}, "--viewer.css", {}, false},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.argumentText);
@@ -152,6 +181,7 @@ TEST(modStylesheets, ReadsWhichStylesheetsACommandLineNames) {
     EXPECT_EQ(request.noDialog, c.expectedNoDialog);
     EXPECT_EQ(request.optionsEnded, c.expectedOptionsEnded);
     EXPECT_EQ(request.missingWords, c.expectedMissingWords);
+    EXPECT_EQ(request.view, c.expectedView);
   }
 }
 

@@ -1,0 +1,16 @@
+// Handing a file to the desktop's own opener, as a double click would: the
+// default browser for the viewer page of `kelvogen --view`.
+#pragma once
+
+#include <string>
+
+// Returns the folder for viewer pages in the user's cache folder
+// (XDG_CACHE_HOME, else ~/.cache, on Linux; %LOCALAPPDATA% on Windows),
+// made where missing and readable by the user alone, ending in a folder
+// separator; on failure returns "" and sets reason to the system's words.
+std::string ViewFolder(std::string& reason);
+
+// Opens the file at path with the desktop's opener (xdg-open, ShellExecuteW)
+// and returns once the opener has taken it; on failure returns false and
+// sets reason.
+bool OpenWithDesktop(const std::string& path, std::string& reason);
