@@ -168,10 +168,11 @@ TEST(Completion, ZshAndFishCompleteAsTyped) {
        {"% kelvogen",
         {"a.css", "B.CSS", "c.Css", "my site.css", "styles/", "notes.txt"}}},
       {"fish", "kelvogen n", {"% kelvogen notes.txt", {}}},
+      // fish fills its columns downwards: the screen reads across them.
       {"fish",
        "kelvogen --",
        {"% kelvogen --",
-        {"--each", "--help", "--no-dialog", "--version", "--view"}}},
+        {"--each", "--no-dialog", "--view", "--help", "--version"}}},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string(c.shell) + ": " + c.typed);

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
+#include "Charset.h"
 #include "ConversionCases.h"
 #include "PathologicalFamilies.h"
 #include "TestSupport.h"
-#include "modCharset.h"
 #include "modMain.h"
 
 using namespace kelvogen::impl;
