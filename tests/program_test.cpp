@@ -228,7 +228,8 @@ TEST(Program, HelpAndVersionTouchNoFile) {
   const std::pair<std::string, std::string> cases[] = {
       {"--help",
        "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET..."},
-      {"-h", "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET..."},
+      {"-h",
+       "Usage: kelvogen [--no-dialog] [--view] [--each] [--] STYLESHEET..."},
       {"--version", "kelvogen "},
   };
   for (const auto& [arg, start] : cases) {
