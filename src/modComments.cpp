@@ -109,25 +109,27 @@ void Remove(StrippedText<Index>& t, Index opener) {
   if (t.InRun(opener)) {
     const Index number = openers[opener].run;
     auto& run = runs[number];
-    if (run.members.front() == opener) {
-      runs.UnindexRun(number);
-      run.members.pop_front();
-      runs.MembersChanged(
-          number, run.members.size() + 1,
-          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
-      if (run.members.empty()) {
-        runs.FreeRun(number);
-      } else {
-        runs.IndexRun(number);
-      }
-    } else if (run.members.back() == opener) {
+    if (run.members.back() == opener) {
       t.DropLast(number);
     } else {
-      // The "*" or the "/" of the removed copy's own "*/" can be an
-      // opener's ("/*/*/"), whose closer lies beyond the copy; when such
-      // openers share a run with openers after the copy, they leave it
-      // from the middle.
-      t.DissolveRun(number);
+      // The run goes on after the copy. That happens only when the "*" or
+      // the "/" of the copy's own "*/" is an opener's ("/*/*/"), whose
+      // closer lies beyond the copy; the members before this one share
+      // that closer, so they lie inside the copy too and go in this same
+      // removal. They leave as openers of their own, which costs one step
+      // for each opener removed, and this one leaves from the front: the
+      // members after the copy stay in their run.
+      runs.UnindexRun(number);
+      const std::size_t sizeBefore = run.members.size();
+      while (run.members.front() != opener) {
+        t.LeaveRun(run.members.front());
+        run.members.pop_front();
+      }
+      run.members.pop_front();
+      runs.MembersChanged(
+          number, sizeBefore,
+          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
+      runs.IndexRun(number);
     }
   }
   if (t.InRun(opener)) {
