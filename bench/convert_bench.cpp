@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "PathologicalFamilies.h"
+#include "comments/modComments.h"
 #include "modCharset.h"
-#include "modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
 #include "modText.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

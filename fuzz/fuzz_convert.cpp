@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include "Reference.h"
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

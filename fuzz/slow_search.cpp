@@ -34,8 +34,10 @@
 #include <string_view>
 #include <vector>
 
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMarking.h"
 #include "modMisc.h"
 #include "modText.h"
@@ -437,7 +437,8 @@ std::string StripComments(std::string_view text) {
     const std::size_t close = text.find("*/", open + 2);
     if (close == std::string_view::npos) return result;
     const std::size_t next = text.find("/*", open + 2);
-    if (next <= close + 1) return StripCommentsRepeatedly(std::string(text));
+    if (next <= close + 1)
+      return kelvogen::impl::StripCommentsRepeatedly(std::string(text));
     done = close + 2;
     open = next;
   }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 
 #if defined(__SSE2__)
@@ -392,7 +392,7 @@ bool CommentsGoInOnePass(std::string_view text) {
 
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   if (!CommentsGoInOnePass(text)) {
-    text = StripCommentsRepeatedly(std::move(text));
+    text = kelvogen::impl::StripCommentsRepeatedly(std::move(text));
   }
   Marking m;
   m.Data = text.data();

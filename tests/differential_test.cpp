@@ -13,9 +13,11 @@
 #include "GeneratedStylesheets.h"
 #include "PathologicalFamilies.h"
 #include "Reference.h"
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // unlisted again before it changes; with the waiting lists and the counts of
 // ordered runs per last key right through runs that share a key, runs freed
 // while listed and numbers used again.
-#include "modSharedRuns.h"
+#include "comments/modSharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include "modCommentKeys.h"
 
+namespace kelvogen::impl {
+
 // A value for each key of a set: open addressing with linear probing. A key
 // without a value reads as kNone, and setting kNone frees its slot. Keys are
 // told apart as pairs of numbers; what texts they stand for is not its
@@ -172,3 +174,5 @@ struct KeyIndex {
     --used;
   }
 };
+
+}  // namespace kelvogen::impl

@@ -1,7 +1,7 @@
 // The key table and the key index against a map, with keys whose hashes
 // crowd a few home slots, so that probe sequences grow long and freed slots
 // are refilled from later in them.
-#include "modKeyTable.h"
+#include "comments/modKeyTable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

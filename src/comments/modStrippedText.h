@@ -17,13 +17,14 @@
 #include <utility>
 
 #include "modCommentKeys.h"
-#include "modComments.h"
 #include "modOpenerScan.h"
 #include "modOpeners.h"
+#include "modRemovalTuning.h"
 #include "modRemovedText.h"
 #include "modSharedRuns.h"
 
 // Unnamed for the reason given in modOpeners.h.
+namespace kelvogen::impl {
 namespace {
 
 template <typename Index>
@@ -240,3 +241,4 @@ struct StrippedText {
 };
 
 }  // namespace
+}  // namespace kelvogen::impl

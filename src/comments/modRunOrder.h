@@ -18,6 +18,8 @@
 
 #include "modCommentKeys.h"
 
+namespace kelvogen::impl {
+
 // Where two key sequences first differ, and whether their texts are known
 // to agree at every depth before it.
 struct Difference {
@@ -452,3 +454,5 @@ bool RunOrder<Index, Runs>::KnownAlikeHolds(const Set& order) const {
   }
   return true;
 }
+
+}  // namespace kelvogen::impl

@@ -28,6 +28,7 @@
 #include "modRemovalCheck.h"
 #endif
 
+namespace kelvogen::impl {
 namespace {
 
 // What the search for copies reuses from pass to pass: the keys and the
@@ -355,3 +356,5 @@ std::string StripCommentsRepeatedly(std::string text,
   }
   return Strip<std::size_t>(std::move(text), tuning);
 }
+
+}  // namespace kelvogen::impl

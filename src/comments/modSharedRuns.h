@@ -27,6 +27,7 @@
 #include "modRunOrder.h"
 
 // Unnamed for the reason given in modOpeners.h.
+namespace kelvogen::impl {
 namespace {
 
 // A multiset, as runs can end alike through all their members.
@@ -167,3 +168,4 @@ struct SharedRuns {
 };
 
 }  // namespace
+}  // namespace kelvogen::impl

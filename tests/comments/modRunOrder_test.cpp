@@ -4,7 +4,7 @@
 // key sequences read from the last member back, and the search for a
 // comment's openers must find every run that ends like them, even when
 // different texts share a key.
-#include "modRunOrder.h"
+#include "comments/modRunOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

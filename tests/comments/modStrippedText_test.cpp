@@ -3,7 +3,7 @@
 // and out of shared runs without changing any current key, and the invariant
 // checker, which must accept the state as set up and moved and name each
 // fault put into it.
-#include "modStrippedText.h"
+#include "comments/modStrippedText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "modRemovalCheck.h"
+#include "comments/modRemovalCheck.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "modOpenerScan.h"
 #include "modStrippedText.h"
 
+namespace kelvogen::impl {
+
 // The work is a pass over the text per call, so only texts up to this size
 // are checked.
 inline constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
@@ -159,3 +161,5 @@ void CheckInvariants(const StrippedText<Index>& t) {
   RequireInvariant(runs.runOrder.key_comp().KnownAlikeHolds(runs.runOrder),
                    "ordered runs are taken to agree where their texts do not");
 }
+
+}  // namespace kelvogen::impl

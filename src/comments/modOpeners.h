@@ -22,6 +22,7 @@
 // (and their tests): taken as that unit's own code, they are inlined as they
 // were when they were one file; with external linkage the removal took 2 to
 // 4 % more instructions on the crowd families (callgrind).
+namespace kelvogen::impl {
 namespace {
 
 // Positions and opener numbers are of type Index, 32 bits when the text
@@ -153,3 +154,4 @@ struct OpenerList {
 };
 
 }  // namespace
+}  // namespace kelvogen::impl
