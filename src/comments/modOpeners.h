@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "modCommentKeys.h"
-#include "modKeyTable.h"
+#include "modKeyIndex.h"
 
 // Unnamed, as these templates serve the comment removal's translation unit
 // (and their tests): taken as that unit's own code, they are inlined as they

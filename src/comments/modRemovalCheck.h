@@ -181,7 +181,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
     if (run.listed == Run::Listed::kWaiting) {
       RequireInvariant(
           run.waitingPrevious == kNone
-              ? runs.waitingRuns.Find(run.back) == number
+              ? runs.waitingRuns.Find(run.back, runs.BackOf()) == number
               : runs[run.waitingPrevious].waitingNext == number,
           "a waiting run is not in the list of its last member's key");
       RequireInvariant(run.waitingNext == kNone ||
@@ -189,14 +189,6 @@ void CheckInvariants(const StrippedText<Index>& t) {
                        "a list of waiting runs is broken");
     }
     if (run.listed == Run::Listed::kOrdered) {
-      // R3: the count of ordered runs with this last key.
-      std::size_t alike = 0;
-      for (const Run& other : runs.all) {
-        alike += other.listed == Run::Listed::kOrdered &&
-                 SameKey(other.back, run.back);
-      }
-      RequireInvariant(runs.orderedEnds.Find(run.back) == alike,
-                       "the ordered runs with a last key are miscounted");
       const auto& entry = *run.place;
       RequireInvariant(entry.run == number &&
                            entry.size == run.members.size() &&

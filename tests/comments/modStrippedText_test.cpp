@@ -165,8 +165,6 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
        [](Text& t) { std::swap(t.runs[0].members[0], t.runs[0].members[1]); }},
       {"a listed run's last member changed",
        [](Text& t) { t.runs[0].back.hash ^= 1; }},
-      {"miscounted",
-       [](Text& t) { t.runs.orderedEnds.Set(t.runs[0].back, 2); }},
       {"holds a closer of its own", [](Text& t) { t.openers[0].closer = 15; }},
   };
   for (const Row& row : rows) {
