@@ -2,10 +2,10 @@
 // text per comment: every opener keeps its closer and the key of its comment
 // text, an index finds the copies of a comment by key and each is compared by
 // its text, and a removal changes only the openers whose text it reached
-// into, crowds of them as one shared run. This file holds the passes: the
-// search for the copies of the first comment and the removal of a copy. The
-// state they work on is modStrippedText.h; the lemmas, the invariants and the
-// cost are in docs/comment-removal.md.
+// into, as one shared run where runSize or more of them share a closer. This
+// file holds the passes: the search for the copies of the first comment and the
+// removal of a copy. The state they work on is modStrippedText.h; the lemmas,
+// the invariants and the cost are in docs/comment-removal.md.
 #include "modComments.h"
 
 #include <algorithm>
@@ -141,8 +141,8 @@ void Remove(StrippedText<Index>& t, Index opener) {
   openers.TakeOut(opener);
 }
 
-// Gives the openers from o back whose closer the removed copy held their new
-// closer and key.
+// Gives o, and the openers before it whose closer the removed copy held,
+// their new closer and key.
 template <typename Index, typename LostBy>
 void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
                 std::size_t after, Index next, bool joinsCloser,
@@ -158,10 +158,10 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
     closer = t.FirstCloserFrom(after, next);
     if (closer != kNone) gained = t.KeyUpTo(after, closer, next);
   }
-  // From the first shared run or crowd met on, everything that loses its
-  // closer here gathers into one run, so that a stretch of openers that
-  // keeps losing its closer costs the same each time, however many crowds
-  // it took in.
+  // From the first shared run, or the first runSize openers that share a
+  // closer, met on, everything that loses its closer here gathers into one
+  // run, so that a stretch of openers that keeps losing its closer costs the
+  // same each time, however many such groups it took in.
   Index gathered = kNone;
   while (o != kNone && t.CloserOf(o) != kNone && t.CloserOf(o) >= before) {
     if (t.InRun(o)) {

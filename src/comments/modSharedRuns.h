@@ -26,8 +26,9 @@
 #include "modKeyIndex.h"
 #include "modRunOrder.h"
 
-// Unnamed for the reason given in modOpeners.h.
 namespace kelvogen::impl {
+
+// Unnamed for the reason given in modOpeners.h.
 namespace {
 
 // A multiset, as runs can end alike through all their members.
@@ -113,7 +114,7 @@ struct SharedRuns {
   // A run's place in the order depends on its members and its change, so
   // it is unlisted before either changes and listed again after: this puts
   // a run with members in the waiting list of its last member's key. Always
-  // inlined: as a call it cost the joining crowds 1 % more instructions.
+  // inlined: as a call it cost joining-crowds 1 % more instructions.
   [[gnu::always_inline]] void IndexRun(Index number) {
     Run& run = all[number];
     if (run.members.empty() || run.listed != Listed::kNot) return;
@@ -167,4 +168,5 @@ struct SharedRuns {
 };
 
 }  // namespace
+
 }  // namespace kelvogen::impl

@@ -23,8 +23,9 @@
 #include "modRemovedText.h"
 #include "modSharedRuns.h"
 
-// Unnamed for the reason given in modOpeners.h.
 namespace kelvogen::impl {
+
+// Unnamed for the reason given in modOpeners.h.
 namespace {
 
 template <typename Index>
@@ -241,4 +242,5 @@ struct StrippedText {
 };
 
 }  // namespace
+
 }  // namespace kelvogen::impl
