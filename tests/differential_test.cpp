@@ -152,6 +152,23 @@ TEST(CommentRemoval, CopyEndingInOpenersOfARunThatGoesOn) {
   }
 }
 
+// Every slow family, small, under tunings that take its paths with few
+// openers: the structures each family was built to strain must still give
+// the text of the literal loop.
+TEST(CommentRemoval, SmallPathologicalFamiliesMatchTheReference) {
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    const std::string css = family.generate(900);
+    const std::string expected = reference::StripComments(css);
+    for (const CommentRemovalTuning& tuning :
+         {CommentRemovalTuning{}, CommentRemovalTuning{1, kMersenne, false},
+          CommentRemovalTuning{2, 7, true}}) {
+      EXPECT_EQ(StripCommentsRepeatedly(css, tuning), expected)
+          << family.name << ", runs of " << tuning.runSize << ", modulus "
+          << tuning.hashModulus;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, CommentRemovalUnderTuning,
     ::testing::Values(

@@ -216,13 +216,13 @@ template <typename Index>
 void JoinOpener(StrippedText<Index>& t, std::size_t before, std::size_t after,
                 Index previous, Index next) {
   constexpr Index kNone = StrippedText<Index>::kNone;
-  const std::size_t closer =
-      t.FirstCloserFrom(t.text.NextKept(after + 1), next);
+  const std::size_t from = t.text.NextKept(after + 1);
+  const std::size_t closer = t.FirstCloserFrom(from, next);
   const Index added = t.openers.InsertBetween(before, previous, next);
   if (closer != kNone) {
-    t.openers.Rekey(
-        added, closer,
-        Concatenate(t.hashing, t.SlashKey(), t.KeyUpTo(after, closer, next)));
+    t.openers.Rekey(added, closer,
+                    Concatenate(t.hashing, t.KeyOfStretch(before, after),
+                                t.KeyUpTo(from, closer, next)));
   }
 }
 
@@ -270,6 +270,7 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
     if (inside == opener) break;
     inside = previous;
   }
+  t.ForgetGapTo(next, end);
   if (before == kNothingKept) return;
 
   const bool joinsCloser =
@@ -304,7 +305,8 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
     if (closer != kNone) {
       key = Apply(t.hashing,
                   ChangeOf(t.hashing, lostBy(openers[o].closer),
-                           t.KeyUpTo(after, closer, nextFrom)),
+                           Concatenate(t.hashing, t.KeyOfStretch(after, after),
+                                       t.KeyUpTo(from, closer, nextFrom))),
                   t.KeyOf(o));
     }
     openers.Rekey(o, closer, key);

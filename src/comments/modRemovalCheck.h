@@ -160,6 +160,35 @@ void CheckInvariants(const StrippedText<Index>& t) {
   }
   RequireInvariant(o == kNone, "an opener is held that the text does not have");
 
+  // What is known of the text before each opener and before the end, read
+  // again.
+  const auto gapHolds = [&](const auto& gap, std::size_t limit) {
+    if (gap.from == kNone) return true;
+    if (gap.from > limit || (gap.from < limit && text.IsRemoved(gap.from))) {
+      return false;
+    }
+    TextKey key;
+    std::size_t closer = kNone;
+    for (std::size_t at = gap.from; at < limit; at = text.NextKept(at + 1)) {
+      key.hash = Extend(t.hashing, key.hash, text[at]);
+      ++key.length;
+      if (t.ClosesAt(at)) {
+        closer = at;
+        key.hash = Extend(t.hashing, key.hash, '/');
+        ++key.length;
+        break;
+      }
+    }
+    return gap.closer == closer && SameKey({gap.hash, gap.length}, key);
+  };
+  for (Index at = openers.first; at != kNone; at = openers[at].next) {
+    RequireInvariant(
+        at >= t.gaps.size() || gapHolds(t.gaps[at], openers[at].position),
+        "what is known of the text before an opener is wrong");
+  }
+  RequireInvariant(gapHolds(t.tailGap, text.Size()),
+                   "what is known of the text before the end is wrong");
+
   // R1 and R2.
   using Run = SharedRun<Index, StrippedText<Index>>;
   const auto& runs = t.runs;

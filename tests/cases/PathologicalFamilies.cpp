@@ -218,6 +218,22 @@ std::string DissolvingRuns(std::size_t size) {
   return front + dyings + "*a" + Times(k + 40, "/*c") + tail + " end */x{y:z}";
 }
 
+// Comments removed from the last one back, each copy ending with the "/" of
+// the opener after it, so that each removal leaves "* a" before what the
+// removals before it left: the openers before a copy find their new closer
+// after an ever longer text without openers. Found by fuzz/slow-search.
+std::string GrowingRemnants(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 29);
+  std::string comments, units;
+  for (std::size_t i = k; i >= 1; --i) {
+    comments.append("/*c").append(Padded(i)).append("*/");
+  }
+  for (std::size_t i = 1; i <= k; ++i) {
+    units.append("/* a/*c").append(Padded(i)).append("*");
+  }
+  return comments + units + "/ x */p{q:r}";
+}
+
 const PathologicalFamily kFamilies[] = {
     {"no-comments", NoComments},
     {"distinct-comments", DistinctComments},
@@ -239,6 +255,7 @@ const PathologicalFamily kFamilies[] = {
     {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
     {"dissolving-runs", DissolvingRuns},
+    {"growing-remnants", GrowingRemnants},
     {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };
