@@ -3,8 +3,9 @@
 // of the text. Besides holding them together it answers what every step
 // reads, an opener's current closer and key (a member's through its run's
 // change), the first closer from a position and the key of the text up to
-// it, and it moves openers into and out of shared runs so that every
-// current key stays as it was. What a removal changes is modComments.cpp's.
+// it (keeping what it read of the text before each opener), and it moves
+// openers into and out of shared runs so that every current key stays as it
+// was. What a removal changes is modComments.cpp's.
 #pragma once
 
 #include <algorithm>
