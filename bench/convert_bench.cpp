@@ -10,7 +10,7 @@
 
 #include "Charset.h"
 #include "PathologicalFamilies.h"
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
 #include "modText.h"

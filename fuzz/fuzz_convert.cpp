@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Reference.h"
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
 

@@ -140,6 +140,14 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    {"dissolving-runs",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "y", "z");
+     }},
+    {"growing-remnants",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
     {"bundle-twice", ExpectBundle},
     {"windows-1252",
      [](const std::string& css, const std::string& d) {

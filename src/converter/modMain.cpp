@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "comments/modComments.h"
 #include "modByteClass.h"
-#include "modComments.h"
 #include "modMarking.h"
 #include "modMiscText.h"
 #include "modText.h"

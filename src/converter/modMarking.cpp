@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "comments/modComments.h"
 #include "modByteClass.h"
-#include "modComments.h"
 #include "modText.h"
 
 namespace kelvogen::impl {
@@ -365,7 +365,7 @@ bool CommentsGoInOnePass(std::string_view text) {
 
 MarkedStylesheet MarkStylesheet(std::string text, ByteScan scan) {
   if (!CommentsGoInOnePass(text)) {
-    text = StripCommentsRepeatedly(std::move(text));
+    text = kelvogen::impl::StripCommentsRepeatedly(std::move(text));
   }
   Marking m;
   m.Data = text.data();

@@ -200,6 +200,40 @@ std::string AlikeCrowds(std::size_t size, bool distinctFronts) {
   return text + "p{q:r}";
 }
 
+// Copies that end in "/*/" right before a crowd of openers, so that removing
+// one takes a member out of the crowd's run from the middle, alternating
+// with copies that move the crowd's closer on. Each of the k rounds removes
+// "/*c" + t(i) + "*/", whose copy is the crowd's last opener and the closer
+// after it, then "/*" + d(i) + "/*/", whose copy ends where the crowd starts.
+// What is left of the crowd closes at the end, before the one rule.
+std::string DissolvingRuns(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 59);
+  std::string front, dyings, tail;
+  for (std::size_t i = 1; i <= k; ++i) {
+    const std::string n = Padded(i);
+    front.append("/*ct").append(n).append("*/ /*d").append(n).append("/*/ ");
+    dyings.append("/*d").append(Padded(k + 1 - i)).append("/*/");
+    tail.append("t").append(n).append("*/");
+  }
+  return front + dyings + "*a" + Times(k + 40, "/*c") + tail + " end */x{y:z}";
+}
+
+// Comments removed from the last one back, each copy ending with the "/" of
+// the opener after it, so that each removal leaves "* a" before what the
+// removals before it left: the openers before a copy find their new closer
+// after an ever longer text without openers. Found by fuzz/slow-search.
+std::string GrowingRemnants(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 29);
+  std::string comments, units;
+  for (std::size_t i = k; i >= 1; --i) {
+    comments.append("/*c").append(Padded(i)).append("*/");
+  }
+  for (std::size_t i = 1; i <= k; ++i) {
+    units.append("/* a/*c").append(Padded(i)).append("*");
+  }
+  return comments + units + "/ x */p{q:r}";
+}
+
 const PathologicalFamily kFamilies[] = {
     {"no-comments", NoComments},
     {"distinct-comments", DistinctComments},
@@ -220,6 +254,8 @@ const PathologicalFamily kFamilies[] = {
     {"joining-crowds", JoiningCrowds},
     {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
+    {"dissolving-runs", DissolvingRuns},
+    {"growing-remnants", GrowingRemnants},
     {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "GeneratedStylesheets.h"
+#include "PathologicalFamilies.h"
 #include "Reference.h"
-#include "modComments.h"
+#include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
 
@@ -137,12 +138,34 @@ constexpr std::uint64_t kMersenne = kMersenneModulus;
 // A copy whose closing "*/" holds the "*" and the "/" of two openers of a
 // shared run that goes on after the copy ("/*/*/"), so that they leave the
 // run from its middle; the smallest text found that does it.
+// The openers of a copy's own "*/" leave a run that goes on after the copy:
+// alone, and in rounds where two of them stand before a crowd.
 TEST(CommentRemoval, CopyEndingInOpenersOfARunThatGoesOn) {
-  const std::string css = "/**//*/*/*b/*/**/*/";
-  for (const std::size_t runSize : {std::size_t{1}, std::size_t{2}}) {
-    EXPECT_EQ(StripCommentsRepeatedly(css, {runSize, kMersenne, false}),
-              reference::StripComments(css))
-        << "runs of " << runSize;
+  for (const std::string& css : {std::string("/**//*/*/*b/*/**/*/"),
+                                 GenerateFamily("dissolving-runs", 800)}) {
+    for (const std::size_t runSize :
+         {std::size_t{1}, std::size_t{2}, kSharedRunSize}) {
+      EXPECT_EQ(StripCommentsRepeatedly(css, {runSize, kMersenne, false}),
+                reference::StripComments(css))
+          << "runs of " << runSize << " in " << css;
+    }
+  }
+}
+
+// Every slow family, small, under tunings that take its paths with few
+// openers: the structures each family was built to strain must still give
+// the text of the literal loop.
+TEST(CommentRemoval, SmallPathologicalFamiliesMatchTheReference) {
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    const std::string css = family.generate(900);
+    const std::string expected = reference::StripComments(css);
+    for (const CommentRemovalTuning& tuning :
+         {CommentRemovalTuning{}, CommentRemovalTuning{1, kMersenne, false},
+          CommentRemovalTuning{2, 7, true}}) {
+      EXPECT_EQ(StripCommentsRepeatedly(css, tuning), expected)
+          << family.name << ", runs of " << tuning.runSize << ", modulus "
+          << tuning.hashModulus;
+    }
   }
 }
 

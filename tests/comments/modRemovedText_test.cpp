@@ -1,12 +1,14 @@
 // The text with removed stretches: what is kept, and stepping over stretches
 // of every length encoding, also merged ones, with 4- and 8-byte lengths.
-#include "modRemovedText.h"
+#include "comments/modRemovedText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -2,10 +2,10 @@
 // text per comment: every opener keeps its closer and the key of its comment
 // text, an index finds the copies of a comment by key and each is compared by
 // its text, and a removal changes only the openers whose text it reached
-// into, crowds of them as one shared run. This file holds the passes: the
-// search for the copies of the first comment and the removal of a copy. The
-// state they work on is modStrippedText.h; the lemmas, the invariants and the
-// cost are in docs/comment-removal.md.
+// into, as one shared run where runSize or more of them share a closer. This
+// file holds the passes: the search for the copies of the first comment and the
+// removal of a copy. The state they work on is modStrippedText.h; the lemmas,
+// the invariants and the cost are in docs/comment-removal.md.
 #include "modComments.h"
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include "modRemovalCheck.h"
 #endif
 
+namespace kelvogen::impl {
 namespace {
 
 // What the search for copies reuses from pass to pass: the keys and the
@@ -109,25 +110,27 @@ void Remove(StrippedText<Index>& t, Index opener) {
   if (t.InRun(opener)) {
     const Index number = openers[opener].run;
     auto& run = runs[number];
-    if (run.members.front() == opener) {
-      runs.UnindexRun(number);
-      run.members.pop_front();
-      runs.MembersChanged(
-          number, run.members.size() + 1,
-          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
-      if (run.members.empty()) {
-        runs.FreeRun(number);
-      } else {
-        runs.IndexRun(number);
-      }
-    } else if (run.members.back() == opener) {
+    if (run.members.back() == opener) {
       t.DropLast(number);
     } else {
-      // The "*" or the "/" of the removed copy's own "*/" can be an
-      // opener's ("/*/*/"), whose closer lies beyond the copy; when such
-      // openers share a run with openers after the copy, they leave it
-      // from the middle.
-      t.DissolveRun(number);
+      // The run goes on after the copy. That happens only when the "*" or
+      // the "/" of the copy's own "*/" is an opener's ("/*/*/"), whose
+      // closer lies beyond the copy; the members before this one share
+      // that closer, so they lie inside the copy too and go in this same
+      // removal. They leave as openers of their own, which costs one step
+      // for each opener removed, and this one leaves from the front: the
+      // members after the copy stay in their run.
+      runs.UnindexRun(number);
+      const std::size_t sizeBefore = run.members.size();
+      while (run.members.front() != opener) {
+        t.LeaveRun(run.members.front());
+        run.members.pop_front();
+      }
+      run.members.pop_front();
+      runs.MembersChanged(
+          number, sizeBefore,
+          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
+      runs.IndexRun(number);
     }
   }
   if (t.InRun(opener)) {
@@ -138,8 +141,8 @@ void Remove(StrippedText<Index>& t, Index opener) {
   openers.TakeOut(opener);
 }
 
-// Gives the openers from o back whose closer the removed copy held their new
-// closer and key.
+// Gives o, and the openers before it whose closer the removed copy held,
+// their new closer and key.
 template <typename Index, typename LostBy>
 void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
                 std::size_t after, Index next, bool joinsCloser,
@@ -155,10 +158,10 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
     closer = t.FirstCloserFrom(after, next);
     if (closer != kNone) gained = t.KeyUpTo(after, closer, next);
   }
-  // From the first shared run or crowd met on, everything that loses its
-  // closer here gathers into one run, so that a stretch of openers that
-  // keeps losing its closer costs the same each time, however many crowds
-  // it took in.
+  // From the first shared run, or the first runSize openers that share a
+  // closer, met on, everything that loses its closer here gathers into one
+  // run, so that a stretch of openers that keeps losing its closer costs the
+  // same each time, however many such groups it took in.
   Index gathered = kNone;
   while (o != kNone && t.CloserOf(o) != kNone && t.CloserOf(o) >= before) {
     if (t.InRun(o)) {
@@ -213,13 +216,13 @@ template <typename Index>
 void JoinOpener(StrippedText<Index>& t, std::size_t before, std::size_t after,
                 Index previous, Index next) {
   constexpr Index kNone = StrippedText<Index>::kNone;
-  const std::size_t closer =
-      t.FirstCloserFrom(t.text.NextKept(after + 1), next);
+  const std::size_t from = t.text.NextKept(after + 1);
+  const std::size_t closer = t.FirstCloserFrom(from, next);
   const Index added = t.openers.InsertBetween(before, previous, next);
   if (closer != kNone) {
-    t.openers.Rekey(
-        added, closer,
-        Concatenate(t.hashing, t.SlashKey(), t.KeyUpTo(after, closer, next)));
+    t.openers.Rekey(added, closer,
+                    Concatenate(t.hashing, t.KeyOfStretch(before, after),
+                                t.KeyUpTo(from, closer, next)));
   }
 }
 
@@ -267,6 +270,7 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
     if (inside == opener) break;
     inside = previous;
   }
+  t.ForgetGapTo(next, end);
   if (before == kNothingKept) return;
 
   const bool joinsCloser =
@@ -301,7 +305,8 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
     if (closer != kNone) {
       key = Apply(t.hashing,
                   ChangeOf(t.hashing, lostBy(openers[o].closer),
-                           t.KeyUpTo(after, closer, nextFrom)),
+                           Concatenate(t.hashing, t.KeyOfStretch(after, after),
+                                       t.KeyUpTo(from, closer, nextFrom))),
                   t.KeyOf(o));
     }
     openers.Rekey(o, closer, key);
@@ -353,3 +358,5 @@ std::string StripCommentsRepeatedly(std::string text,
   }
   return Strip<std::size_t>(std::move(text), tuning);
 }
+
+}  // namespace kelvogen::impl

@@ -3,7 +3,7 @@
 // unlisted again before it changes; with the waiting lists and the counts of
 // ordered runs per last key right through runs that share a key, runs freed
 // while listed and numbers used again.
-#include "modSharedRuns.h"
+#include "comments/modSharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 
@@ -62,8 +64,8 @@ struct SharedRunsTest : ::testing::Test {
   std::vector<std::uint32_t> WaitingWith(const TextKey& key) {
     std::vector<std::uint32_t> list;
     std::uint32_t previous = kNone;
-    for (std::uint32_t r = runs.waitingRuns.Find(key); r != kNone;
-         r = runs[r].waitingNext) {
+    for (std::uint32_t r = runs.waitingRuns.Find(key, runs.BackOf());
+         r != kNone; r = runs[r].waitingNext) {
       EXPECT_EQ(runs[r].waitingPrevious, previous) << "run " << r;
       EXPECT_EQ(runs[r].listed, Listed::kWaiting) << "run " << r;
       list.push_back(r);
@@ -74,12 +76,11 @@ struct SharedRunsTest : ::testing::Test {
   }
 
   std::size_t OrderedWith(const TextKey& key) {
-    const std::uint32_t count = runs.orderedEnds.Find(key);
     std::size_t inOrder = 0;
     for (const auto& entry : runs.runOrder) {
       inOrder += SameKey(runs[entry.run].back, key);
+      EXPECT_EQ(runs[entry.run].listed, Listed::kOrdered);
     }
-    EXPECT_EQ(count == kNone ? 0 : count, inOrder);
     return inOrder;
   }
 };
@@ -113,13 +114,12 @@ TEST_F(SharedRunsTest, ARunWaitsIsOrderedAndIsUnlistedAgain) {
   runs.UnindexRun(run);
   EXPECT_EQ(runs[run].listed, Listed::kNot);
   EXPECT_TRUE(runs.runOrder.empty());
-  EXPECT_EQ(runs.orderedEnds.Find(z), kNone);
   EXPECT_FALSE(runs.OrderRunsEnding(z));
   runs.UnindexRun(run);  // unlisted already: nothing to undo
   EXPECT_EQ(runs[run].listed, Listed::kNot);
 }
 
-TEST_F(SharedRunsTest, RunsWithTheSameLastKeyWaitAndAreCountedTogether) {
+TEST_F(SharedRunsTest, RunsWithTheSameLastKeyWaitAndAreOrderedTogether) {
   const TextKey z = made.KeyOf(0);
   const std::uint32_t a = RunOf({0});
   const std::uint32_t b = RunOf({6, 1});
@@ -139,7 +139,7 @@ TEST_F(SharedRunsTest, RunsWithTheSameLastKeyWaitAndAreCountedTogether) {
   EXPECT_TRUE(runs.OrderRunsEnding(z));
   EXPECT_EQ(OrderedWith(z), 2u);
   EXPECT_EQ(runs[other].listed, Listed::kWaiting);  // not asked for
-  // More runs waiting with an ordered key add to its count.
+  // More runs waiting with an ordered key join the ordered ones.
   runs.IndexRun(c);
   const std::uint32_t d = RunOf({4});
   runs.IndexRun(d);

@@ -4,7 +4,7 @@
 // key sequences read from the last member back, and the search for a
 // comment's openers must find every run that ends like them, even when
 // different texts share a key.
-#include "modRunOrder.h"
+#include "comments/modRunOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "comments/modRemovalCheck.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 
@@ -295,7 +299,7 @@ TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
             << "runs " << a << " and " << b << ", hashes " << distinctHashes
             << ", round " << round;
       }
-      EXPECT_TRUE(order.KnownAlikeHolds(entries))
+      EXPECT_TRUE(KnownAlikeHolds(order, entries))
           << "hashes " << distinctHashes << ", seed " << seed;
     }
   }
@@ -372,7 +376,7 @@ TEST(RunOrder, ForgetsWhatChanged) {
                              return ModelBefore(runs, x.run, y.run);
                            }))
             << "hashes " << distinctHashes << ", round " << round;
-        ASSERT_TRUE(order.KnownAlikeHolds(set))
+        ASSERT_TRUE(KnownAlikeHolds(order, set))
             << "hashes " << distinctHashes << ", round " << round;
       }
     }
@@ -397,7 +401,7 @@ TEST(RunOrder, ComparesTheLastTextBeyondTheStretchesKnown) {
   EXPECT_FALSE(order(first, moved));  // keys alike: equivalent
   EXPECT_FALSE(order(moved, first));
   const std::vector<Order::Entry> entries{first, moved};
-  EXPECT_TRUE(order.KnownAlikeHolds(entries));
+  EXPECT_TRUE(KnownAlikeHolds(order, entries));
 }
 
 }  // namespace

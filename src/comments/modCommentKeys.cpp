@@ -5,6 +5,8 @@
 #include <exception>
 #include <random>
 
+namespace kelvogen::impl {
+
 TextHashing MakeTextHashing(std::uint64_t modulus, std::uint64_t seed) {
   assert(modulus == 1 || modulus >= 5);
   if (modulus == 1) return {1, 0, 0};                   // every hash is 0
@@ -65,3 +67,5 @@ TextChange Compose(const TextHashing& h, const TextChange& first,
           first.lengthShift + second.lengthShift,
           Multiply(h, first.unscale, second.unscale)};
 }
+
+}  // namespace kelvogen::impl

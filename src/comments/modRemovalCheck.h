@@ -10,13 +10,18 @@
 #include <cstddef>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modCommentKeys.h"
 #include "modOpenerScan.h"
 #include "modStrippedText.h"
+
+namespace kelvogen::impl {
 
 // The work is a pass over the text per call, so only texts up to this size
 // are checked.
@@ -27,6 +32,60 @@ inline constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
 inline void RequireInvariant(bool holds, const char* what) {
   if (holds) return;
   throw std::logic_error(std::string("comment removal: ") + what);
+}
+
+// Whether what the order knows of the entries of set holds, by their texts:
+// of those that name one reference, each agrees through its own figure with
+// the one with the highest, as then every two agree through the fewer of
+// theirs; and the same for the stretches known alike. For the checker below
+// and the order's tests.
+template <typename Order, typename Set>
+bool KnownAlikeHolds(const Order& order, const Set& set) {
+  using Entry = typename Order::Entry;
+  using KnownStretches = typename Order::KnownStretches;
+  std::unordered_map<std::uint64_t, const Entry*> highest;
+  std::map<std::pair<std::uint64_t, std::size_t>, const Entry*> highestStretch;
+  for (const Entry& entry : set) {
+    const Entry*& found = highest[Order::ReferenceOf(entry)];
+    if (found == nullptr || Order::AgreedOf(*found) < Order::AgreedOf(entry))
+      found = &entry;
+    const KnownStretches known = order.StretchesOf(entry);
+    const Entry*& alike = highestStretch[{known.reference, known.shift}];
+    if (alike == nullptr ||
+        std::min(order.StretchesOf(*alike).agreed, alike->size - 1) <
+            std::min(known.agreed, entry.size - 1)) {
+      alike = &entry;
+    }
+  }
+  for (const Entry& entry : set) {
+    const Entry& other = *highest[Order::ReferenceOf(entry)];
+    const std::size_t known = Order::KnownAlike(entry, other);
+    if (known != 0) {
+      const TextKey key = order.KeyAt(entry, known - 1);
+      if (!SameKey(key, order.KeyAt(other, known - 1)) ||
+          !order.runs->SameText(order.runs->RunPositionAt(entry.run, known - 1),
+                                order.runs->RunPositionAt(other.run, known - 1),
+                                key.length)) {
+        return false;
+      }
+    }
+    const KnownStretches stretches = order.StretchesOf(entry);
+    const Entry& alike =
+        *highestStretch[{stretches.reference, stretches.shift}];
+    const std::size_t stretch = order.KnownStretchesAlike(entry, alike);
+    if (stretch != 0) {
+      const std::size_t length =
+          order.KeyAt(entry, stretch).length - order.KeyAt(entry, 0).length;
+      if (length != order.KeyAt(alike, stretch).length -
+                        order.KeyAt(alike, 0).length ||
+          !order.runs->SameText(order.runs->RunPositionAt(entry.run, stretch),
+                                order.runs->RunPositionAt(alike.run, stretch),
+                                length)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // Throws std::logic_error naming the first difference found.
@@ -101,6 +160,35 @@ void CheckInvariants(const StrippedText<Index>& t) {
   }
   RequireInvariant(o == kNone, "an opener is held that the text does not have");
 
+  // What is known of the text before each opener and before the end, read
+  // again.
+  const auto gapHolds = [&](const auto& gap, std::size_t limit) {
+    if (gap.from == kNone) return true;
+    if (gap.from > limit || (gap.from < limit && text.IsRemoved(gap.from))) {
+      return false;
+    }
+    TextKey key;
+    std::size_t closer = kNone;
+    for (std::size_t at = gap.from; at < limit; at = text.NextKept(at + 1)) {
+      key.hash = Extend(t.hashing, key.hash, text[at]);
+      ++key.length;
+      if (t.ClosesAt(at)) {
+        closer = at;
+        key.hash = Extend(t.hashing, key.hash, '/');
+        ++key.length;
+        break;
+      }
+    }
+    return gap.closer == closer && SameKey({gap.hash, gap.length}, key);
+  };
+  for (Index at = openers.first; at != kNone; at = openers[at].next) {
+    RequireInvariant(
+        at >= t.gaps.size() || gapHolds(t.gaps[at], openers[at].position),
+        "what is known of the text before an opener is wrong");
+  }
+  RequireInvariant(gapHolds(t.tailGap, text.Size()),
+                   "what is known of the text before the end is wrong");
+
   // R1 and R2.
   using Run = SharedRun<Index, StrippedText<Index>>;
   const auto& runs = t.runs;
@@ -122,7 +210,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
     if (run.listed == Run::Listed::kWaiting) {
       RequireInvariant(
           run.waitingPrevious == kNone
-              ? runs.waitingRuns.Find(run.back) == number
+              ? runs.waitingRuns.Find(run.back, runs.BackOf()) == number
               : runs[run.waitingPrevious].waitingNext == number,
           "a waiting run is not in the list of its last member's key");
       RequireInvariant(run.waitingNext == kNone ||
@@ -130,14 +218,6 @@ void CheckInvariants(const StrippedText<Index>& t) {
                        "a list of waiting runs is broken");
     }
     if (run.listed == Run::Listed::kOrdered) {
-      // R3: the count of ordered runs with this last key.
-      std::size_t alike = 0;
-      for (const Run& other : runs.all) {
-        alike += other.listed == Run::Listed::kOrdered &&
-                 SameKey(other.back, run.back);
-      }
-      RequireInvariant(runs.orderedEnds.Find(run.back) == alike,
-                       "the ordered runs with a last key are miscounted");
       const auto& entry = *run.place;
       RequireInvariant(entry.run == number &&
                            entry.size == run.members.size() &&
@@ -156,6 +236,8 @@ void CheckInvariants(const StrippedText<Index>& t) {
         after == runs.runOrder.end() || !runs.runOrder.key_comp()(*after, *at),
         "the shared runs are out of order");
   }
-  RequireInvariant(runs.runOrder.key_comp().KnownAlikeHolds(runs.runOrder),
+  RequireInvariant(KnownAlikeHolds(runs.runOrder.key_comp(), runs.runOrder),
                    "ordered runs are taken to agree where their texts do not");
 }
+
+}  // namespace kelvogen::impl

@@ -1,12 +1,14 @@
 // The key algebra against keys hashed directly from the texts, under the real
 // modulus and under the small ones that tests degrade the removal with.
-#include "modCommentKeys.h"
+#include "comments/modCommentKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

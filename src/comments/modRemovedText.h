@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelvogen::impl {
+
 // What PreviousKept returns when nothing is kept before.
 inline constexpr std::size_t kNothingKept = static_cast<std::size_t>(-1);
 
@@ -111,3 +113,5 @@ struct RemovedText {
     return static_cast<std::size_t>(value);
   }
 };
+
+}  // namespace kelvogen::impl

@@ -1,5 +1,5 @@
 // The shared runs of the comment removal and where each is listed
-// (docs/comment-removal.md, invariants R2 and R3). A shared run is a stretch
+// (docs/comment-removal.md, invariant R2). A shared run is a stretch
 // of openers that share a closer and whose keys change together. So that a
 // pass finds the runs that end like its comment, every run with members is
 // listed: while it changes it is in no list; once changed it waits in the
@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "modCommentKeys.h"
-#include "modKeyTable.h"
+#include "modKeyIndex.h"
 #include "modRunOrder.h"
+
+namespace kelvogen::impl {
 
 // Unnamed for the reason given in modOpeners.h.
 namespace {
@@ -66,10 +68,9 @@ struct SharedRuns {
   // The listed runs with members, in the order that finds those with a copy.
   RunSet<Index, Runs> runOrder{Order{reader, &knownStretches}};
   std::uint64_t stampsGiven = 0;  // each stamp is the count so far
-  // The first waiting run with each key of its last member.
-  KeyTable<Index> waitingRuns;
-  // How many ordered runs have each key of their last member.
-  KeyTable<Index> orderedEnds;
+  // The first waiting run with each key of its last member, which the
+  // run's back holds.
+  KeyIndex<Index> waitingRuns;
 
   explicit SharedRuns(const Runs* runs) : reader(runs) {}
 
@@ -113,16 +114,16 @@ struct SharedRuns {
   // A run's place in the order depends on its members and its change, so
   // it is unlisted before either changes and listed again after: this puts
   // a run with members in the waiting list of its last member's key. Always
-  // inlined: as a call it cost the joining crowds 1 % more instructions.
+  // inlined: as a call it cost joining-crowds 1 % more instructions.
   [[gnu::always_inline]] void IndexRun(Index number) {
     Run& run = all[number];
     if (run.members.empty() || run.listed != Listed::kNot) return;
     run.back = reader->KeyOf(run.members.back());
-    const Index head = waitingRuns.Find(run.back);
+    const Index head = waitingRuns.Find(run.back, BackOf());
     run.waitingPrevious = kNone;
     run.waitingNext = head;
     if (head != kNone) all[head].waitingPrevious = number;
-    waitingRuns.Set(run.back, number);
+    waitingRuns.Set(run.back, number, BackOf());
     run.listed = Listed::kWaiting;
   }
 
@@ -135,35 +136,37 @@ struct SharedRuns {
       if (run.waitingPrevious != kNone) {
         all[run.waitingPrevious].waitingNext = run.waitingNext;
       } else {
-        waitingRuns.Set(run.back, run.waitingNext);
+        waitingRuns.Set(run.back, run.waitingNext, BackOf());
       }
     } else if (run.listed == Listed::kOrdered) {
       runOrder.erase(run.place);
-      const Index count = orderedEnds.Find(run.back);
-      assert(count != kNone);
-      orderedEnds.Set(run.back, count == 1 ? kNone : count - 1);
     }
     run.listed = Listed::kNot;
   }
 
   // Puts the runs waiting with a key of their last member in the order;
-  // returns whether any ordered run ends with it.
+  // returns whether the order holds any run, that is, whether a search in
+  // it can find one.
   bool OrderRunsEnding(const TextKey& back) {
-    Index number = waitingRuns.Find(back);
+    Index number = waitingRuns.Find(back, BackOf());
     if (number != kNone) {
-      waitingRuns.Set(back, kNone);
-      const Index count = orderedEnds.Find(back);
-      Index added = 0;
-      for (; number != kNone; number = all[number].waitingNext, ++added) {
+      waitingRuns.Set(back, kNone, BackOf());
+      for (; number != kNone; number = all[number].waitingNext) {
         all[number].place = runOrder.insert(runOrder.key_comp().EntryOf(
             number, all[number].members.size(), ++stampsGiven,
             all[number].membersStamp));
         all[number].listed = Listed::kOrdered;
       }
-      orderedEnds.Set(back, count == kNone ? added : count + added);
     }
-    return orderedEnds.Find(back) != kNone;
+    return !runOrder.empty();
+  }
+
+  // What the waiting lists' index reads a run's key from.
+  auto BackOf() const {
+    return [this](Index number) -> const TextKey& { return all[number].back; };
   }
 };
 
 }  // namespace
+
+}  // namespace kelvogen::impl

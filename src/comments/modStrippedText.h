@@ -3,8 +3,9 @@
 // of the text. Besides holding them together it answers what every step
 // reads, an opener's current closer and key (a member's through its run's
 // change), the first closer from a position and the key of the text up to
-// it, and it moves openers into and out of shared runs so that every
-// current key stays as it was. What a removal changes is modComments.cpp's.
+// it (keeping what it read of the text before each opener), and it moves
+// openers into and out of shared runs so that every current key stays as it
+// was. What a removal changes is modComments.cpp's.
 #pragma once
 
 #include <algorithm>
@@ -15,13 +16,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "modCommentKeys.h"
-#include "modComments.h"
 #include "modOpenerScan.h"
 #include "modOpeners.h"
+#include "modRemovalTuning.h"
 #include "modRemovedText.h"
 #include "modSharedRuns.h"
+
+namespace kelvogen::impl {
 
 // Unnamed for the reason given in modOpeners.h.
 namespace {
@@ -103,32 +107,87 @@ struct StrippedText {
         static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
   }
 
+  // What is known of the kept text from a position up to an opener, or up
+  // to the end: its first "*/" whose "*" lies there (kNone if none), and
+  // the key of the text from the position through that closer's "/", or up
+  // to the opener when there is none. Removals start at openers, so the
+  // kept text in such a stretch changes only when a removal that starts
+  // before it ends inside it; RemoveComment then forgets it (ForgetGapTo).
+  struct Gap {
+    std::uint64_t hash = 0;
+    Index from = kNone;  // kNone: nothing known
+    Index closer = 0;
+    Index length = 0;
+  };
+  std::vector<Gap> gaps;  // by opener number, as they are asked about
+  Gap tailGap;            // up to the end of the text
+
+  Gap& GapBefore(Index next) {
+    if (next == kNone) return tailGap;
+    if (gaps.size() <= next) gaps.resize(openers.all.size());
+    return gaps[next];
+  }
+
+  // What is known of the kept text from from up to next, the first opener
+  // at from or later (kNone: up to the end). The text is read only up to
+  // where it was read before from a later position, so that the text before
+  // an opener that later removals ask about from further and further back
+  // is read once, not once per removal.
+  Gap ScanGap(std::size_t from, Index next) {
+    Gap& known = GapBefore(next);
+    if (known.from == from) return known;
+    const std::size_t limit = next == kNone ? Size() : openers[next].position;
+    const bool reuse = known.from != kNone && from < known.from;
+    const std::size_t stop = reuse ? known.from : limit;
+    TextKey head;
+    for (std::size_t at = from; at < stop; at = text.NextKept(at + 1)) {
+      if (ClosesAt(at)) {
+        head.hash = Extend(hashing, Extend(hashing, head.hash, '*'), '/');
+        known = {head.hash, static_cast<Index>(from), static_cast<Index>(at),
+                 static_cast<Index>(head.length + 2)};
+        return known;
+      }
+      head.hash = Extend(hashing, head.hash, text[at]);
+      ++head.length;
+    }
+    if (reuse) {
+      head = Concatenate(hashing, head, {known.hash, known.length});
+    }
+    known = {head.hash, static_cast<Index>(from), reuse ? known.closer : kNone,
+             static_cast<Index>(head.length)};
+    return known;
+  }
+
+  // Forgets what is known of the text before next when a removal that ended
+  // at end reached into it.
+  void ForgetGapTo(Index next, std::size_t end) {
+    Gap& known = GapBefore(next);
+    if (known.from != kNone && known.from <= end) known.from = kNone;
+  }
+
   // The first "*/" whose "*" is at from or later, where next is the first
   // opener at from or later: the text before that opener holds none, so past
   // it the opener's own closer is the answer, unless the opener's "*" starts
   // one ("/*/").
-  std::size_t FirstCloserFrom(std::size_t from, Index next) const {
-    const std::size_t limit = next == kNone ? Size() : openers[next].position;
-    for (std::size_t at = from; at < limit; at = text.NextKept(at + 1)) {
-      if (ClosesAt(at)) return at;
-    }
+  std::size_t FirstCloserFrom(std::size_t from, Index next) {
+    const Gap gap = ScanGap(from, next);
+    if (gap.closer != kNone) return gap.closer;
     if (next == kNone) return kNone;
     const std::size_t star = text.NextKept(openers[next].position + 1);
     return ClosesAt(star) ? star : CloserOf(next);
   }
 
   // The key of the characters from from through the "/" of closer, where
-  // next is the first opener after from and closer came from
+  // next is the first opener at from or later and closer came from
   // FirstCloserFrom: past that opener they are its comment text.
-  TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) const {
-    if (next != kNone && closer == CloserOf(next)) {
-      const std::size_t position = openers[next].position;
-      const TextKey gap =
-          position > from ? KeyOfStretch(from, text.PreviousKept(position - 1))
-                          : TextKey{};
-      return Concatenate(hashing, gap, KeyOf(next));
-    }
-    return KeyOfStretch(from, text.NextKept(closer + 1));
+  TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) {
+    const Gap gap = ScanGap(from, next);
+    const TextKey key{gap.hash, gap.length};
+    if (gap.closer != kNone) return key;
+    if (closer == CloserOf(next)) return Concatenate(hashing, key, KeyOf(next));
+    return Concatenate(
+        hashing, key,
+        KeyOfStretch(openers[next].position, text.NextKept(closer + 1)));
   }
 
   // What the order of the shared runs reads (modRunOrder.h): the key and
@@ -240,3 +299,5 @@ struct StrippedText {
 };
 
 }  // namespace
+
+}  // namespace kelvogen::impl

@@ -3,13 +3,15 @@
 // openers it should, with links that agree both ways, and the key index must
 // name the first of each list; keys that differ only in their length are
 // different keys.
-#include "modOpeners.h"
+#include "comments/modOpeners.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

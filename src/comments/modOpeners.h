@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "modCommentKeys.h"
-#include "modKeyTable.h"
+#include "modKeyIndex.h"
+
+namespace kelvogen::impl {
 
 // Unnamed, as these templates serve the comment removal's translation unit
 // (and their tests): taken as that unit's own code, they are inlined as they
 // were when they were one file; with external linkage the removal took 2 to
-// 4 % more instructions on the crowd families (callgrind).
+// 4 % more instructions on the families of many openers that share a
+// closer (callgrind).
 namespace {
 
 // Positions and opener numbers are of type Index, 32 bits when the text
@@ -153,3 +156,5 @@ struct OpenerList {
 };
 
 }  // namespace
+
+}  // namespace kelvogen::impl

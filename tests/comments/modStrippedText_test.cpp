@@ -3,7 +3,7 @@
 // and out of shared runs without changing any current key, and the invariant
 // checker, which must accept the state as set up and moved and name each
 // fault put into it.
-#include "modStrippedText.h"
+#include "comments/modStrippedText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "modRemovalCheck.h"
+#include "comments/modRemovalCheck.h"
+
+using namespace kelvogen::impl;
 
 namespace {
 
@@ -44,7 +46,7 @@ TEST(StrippedText, FindsTheFirstCloserFromAPositionAndTheKeyUpToIt) {
       {"x/*/y*/", 3, 5},   {"x/*y", 0, kNone},  // the next opener is unclosed
   };
   for (const Row& row : rows) {
-    const Text t(std::string(row.text), {}, kSeed);
+    Text t(std::string(row.text), {}, kSeed);
     const std::uint32_t next = NextOpener(t, row.from);
     const std::size_t closer = t.FirstCloserFrom(row.from, next);
     EXPECT_EQ(closer, row.closer) << row.text << " from " << row.from;
@@ -52,6 +54,28 @@ TEST(StrippedText, FindsTheFirstCloserFromAPositionAndTheKeyUpToIt) {
     EXPECT_TRUE(SameKey(t.KeyUpTo(row.from, closer, next),
                         t.KeyOfStretch(row.from, closer + 1)))
         << row.text << " from " << row.from;
+  }
+}
+
+// What is read of the text before an opener is kept and read on from when
+// it is asked from further back: asked from every position from the end
+// back, with the text before the next opener long, the answers must be
+// those of a text asked afresh.
+TEST(StrippedText, AsksFromFurtherBackAsAfresh) {
+  for (const std::string_view text :
+       {"* a* a*/ a* a/*x*/", "* a* a* a* a", "** //* a*/ b*/", "/*/ */*/"}) {
+    Text t(std::string(text), {}, kSeed);
+    for (std::size_t from = text.size(); from-- > 0;) {
+      Text fresh(std::string(text), {}, kSeed);
+      const std::uint32_t next = NextOpener(t, from);
+      const std::size_t closer = t.FirstCloserFrom(from, next);
+      EXPECT_EQ(closer, fresh.FirstCloserFrom(from, next))
+          << text << " from " << from;
+      if (closer == kNone) continue;
+      EXPECT_TRUE(SameKey(t.KeyUpTo(from, closer, next),
+                          fresh.KeyOfStretch(from, closer + 1)))
+          << text << " from " << from;
+    }
   }
 }
 
@@ -163,8 +187,6 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
        [](Text& t) { std::swap(t.runs[0].members[0], t.runs[0].members[1]); }},
       {"a listed run's last member changed",
        [](Text& t) { t.runs[0].back.hash ^= 1; }},
-      {"miscounted",
-       [](Text& t) { t.runs.orderedEnds.Set(t.runs[0].back, 2); }},
       {"holds a closer of its own", [](Text& t) { t.openers[0].closer = 15; }},
   };
   for (const Row& row : rows) {

@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "modCommentKeys.h"
+
+namespace kelvogen::impl {
 
 // Where two key sequences first differ, and whether their texts are known
 // to agree at every depth before it.
@@ -157,12 +158,11 @@ struct RunOrder {
     if (ReferenceOf(a) != ReferenceOf(b)) return 0;
     return std::min(AgreedOf(a), AgreedOf(b));
   }
-  // Whether what is known of the entries of order holds, by their texts: of
-  // those that name one reference, each agrees through its own figure with
-  // the one with the highest, as then every two agree through the fewer of
-  // theirs. For the invariant checker and the tests.
-  template <typename Set>
-  bool KnownAlikeHolds(const Set& order) const;
+  // The stretches known of a run; its own stamp, unshifted, when nothing
+  // else is.
+  KnownStretches StretchesOf(const Entry& run) const;
+  // The depths through which the stretches of a and b are known alike.
+  std::size_t KnownStretchesAlike(const Entry& a, const Entry& b) const;
 
  private:
   // What to keep when the texts of a and b were found alike through depth
@@ -177,10 +177,6 @@ struct RunOrder {
                     const TextKey& knownKey) const {
     return runs->SameText(a, b, key.length - knownKey.length);
   }
-  // The stretches known of a run; its own stamp, unshifted, when nothing
-  // else is.
-  KnownStretches StretchesOf(const Entry& run) const;
-  std::size_t KnownStretchesAlike(const Entry& a, const Entry& b) const;
   // Whether the texts of a and b agree at depth, known alike below known:
   // compares what known leaves, or the part before the stretches known
   // alike and the last members' texts, whichever is shorter.
@@ -408,47 +404,4 @@ bool RunOrder<Index, Runs>::operator()(const Openers& openers,
   return Compare(run, openers) > 0;
 }
 
-template <typename Index, typename Runs>
-template <typename Set>
-bool RunOrder<Index, Runs>::KnownAlikeHolds(const Set& order) const {
-  std::unordered_map<std::uint64_t, const Entry*> highest;
-  std::map<std::pair<std::uint64_t, std::size_t>, const Entry*> highestStretch;
-  for (const Entry& entry : order) {
-    const Entry*& found = highest[ReferenceOf(entry)];
-    if (found == nullptr || AgreedOf(*found) < AgreedOf(entry)) found = &entry;
-    const KnownStretches known = StretchesOf(entry);
-    const Entry*& alike = highestStretch[{known.reference, known.shift}];
-    if (alike == nullptr ||
-        std::min(StretchesOf(*alike).agreed, alike->size - 1) <
-            std::min(known.agreed, entry.size - 1)) {
-      alike = &entry;
-    }
-  }
-  for (const Entry& entry : order) {
-    const Entry& other = *highest[ReferenceOf(entry)];
-    const std::size_t known = KnownAlike(entry, other);
-    if (known != 0) {
-      const TextKey key = KeyAt(entry, known - 1);
-      if (!SameKey(key, KeyAt(other, known - 1)) ||
-          !runs->SameText(runs->RunPositionAt(entry.run, known - 1),
-                          runs->RunPositionAt(other.run, known - 1),
-                          key.length)) {
-        return false;
-      }
-    }
-    const KnownStretches stretches = StretchesOf(entry);
-    const Entry& alike =
-        *highestStretch[{stretches.reference, stretches.shift}];
-    const std::size_t stretch = KnownStretchesAlike(entry, alike);
-    if (stretch != 0) {
-      const std::size_t length =
-          KeyAt(entry, stretch).length - KeyAt(entry, 0).length;
-      if (length != KeyAt(alike, stretch).length - KeyAt(alike, 0).length ||
-          !runs->SameText(runs->RunPositionAt(entry.run, stretch),
-                          runs->RunPositionAt(alike.run, stretch), length)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
+}  // namespace kelvogen::impl

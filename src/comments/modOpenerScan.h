@@ -10,6 +10,8 @@
 
 #include "modCommentKeys.h"
 
+namespace kelvogen::impl {
+
 // No closer: the opener's comment runs to the end of the text.
 inline constexpr std::size_t kUnclosed = static_cast<std::size_t>(-1);
 
@@ -39,3 +41,5 @@ void ScanOpeners(std::string_view text, const TextHashing& h, Visit visit) {
     if (opens) visit(i, closer, TextKey{hash, closer + 2 - i});
   }
 }
+
+}  // namespace kelvogen::impl

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <limits>
 
+namespace kelvogen::impl {
+
 void RemovedText::MarkStretch(std::size_t start, std::size_t end) {
   const std::size_t length = end - start + 1;
   assert(length >= 4);
@@ -35,3 +37,5 @@ std::string RemovedText::KeptBefore(std::size_t end) const {
   }
   return kept;
 }
+
+}  // namespace kelvogen::impl

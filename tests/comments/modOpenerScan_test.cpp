@@ -1,11 +1,13 @@
 // The scan for openers: each "/*" with the closer its comment ends at, where
 // the opener's own "*" never starts its closer, and the key of its text.
-#include "modOpenerScan.h"
+#include "comments/modOpenerScan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace kelvogen::impl;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kelvogen::impl {
+
 // The modulus of every real run: the Mersenne prime 2^61 - 1. Tests pass
 // small primes, under which different texts often hash alike, and 1, under
 // which every text hashes to 0.
@@ -121,3 +123,5 @@ inline std::uint64_t Unapply(const TextHashing& h, const TextChange& change,
                              std::uint64_t hash) {
   return Multiply(h, Subtract(h, hash, change.shift), change.unscale);
 }
+
+}  // namespace kelvogen::impl
