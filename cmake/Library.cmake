@@ -48,15 +48,6 @@ foreach(library IN LISTS kelvogen_cxx_runtime)
   target_link_libraries(kelvogen_static INTERFACE
                         "$<$<LINK_LANGUAGE:C>:${library}>")
 endforeach()
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_OBJCOPY)
-  add_custom_command(TARGET kelvogen_static POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLINKER=${CMAKE_LINKER}
-            -DOBJCOPY=${CMAKE_OBJCOPY}
-            -DAR=${CMAKE_AR} -DARCHIVE=$<TARGET_FILE:kelvogen_static>
-            -P ${PROJECT_SOURCE_DIR}/cmake/LocalizeArchive.cmake
-    VERBATIM)
-endif()
-
 # Only the public names are exported; the converter inside stays hidden.
 add_library(kelvogen_shared SHARED ${kelvogen_public_sources})
 add_library(kelvogen::kelvogen ALIAS kelvogen_shared)

@@ -174,6 +174,9 @@ TEST(Completion, ZshAndFishCompleteAsTyped) {
        {"% kelvogen --",
         {"--each", "--no-dialog", "--view", "--help", "--version"}}},
   };
+  for (const char* program : {"tmux", "zsh", "fish"}) {
+    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
+  }
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string(c.shell) + ": " + c.typed);
     ShellInTmux shell(c.shell);
