@@ -18,7 +18,7 @@ elseif(program MATCHES "^[A-Za-z0-9/._+,=@-]+$")
 elseif(program MATCHES "[\n\r]")
   message(FATAL_ERROR "A desktop entry cannot name a program whose path holds a line break: ${program}")
 else()
-  # Quoted as the Desktop Entry Specification asks, then escaped once more
+  # Quoted as freedesktop.org's desktop entry rules ask, then escaped once more
   # as any text value of a key file is; "%" is doubled, or it would read
   # as a field code.
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${program}")
