@@ -89,13 +89,28 @@ std::wstring TemporaryPathFor(const std::wstring& path, unsigned attempt) {
 // rights, attributes and creation time of the document it replaces, as a
 // user who shared or hid it expects; a new document takes the folder's. A
 // folder in the way is left to the move, which refuses it.
+// Returns path made absolute against the working folder, or path itself
+// where the system cannot say.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD written =
+      ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) return path;
+  full.resize(written);
+  return full;
+}
+
 bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target,
                    DWORD& error) {
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // Whole paths: wine's ReplaceFileW refuses a name relative to the
+    // working folder ("Directory name invalid"), which Windows takes.
     if (::ReplaceFileW(
-            target.c_str(), temporary.c_str(), nullptr,
+            FullPath(target).c_str(), FullPath(temporary).c_str(), nullptr,
             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
             nullptr, nullptr)) {
       return true;
