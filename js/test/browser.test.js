@@ -132,11 +132,21 @@ function unpackedPackage(folder) {
 async function checkPage(folder, page) {
   let receive;
   const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
   const server = await serve(folder, page, receive);
+  try {
+    await checkInChromium(`http://127.0.0.1:${server.address().port}/page.html`, result);
+  } finally {
+    server.close();
+  }
+}
+
+// Opens url in Chromium and checks that result, what the page sends back,
+// is the worked example's document.
+async function checkInChromium(url, result) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/page.html`];
+    `--user-data-dir=${profile}`, url];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
   const chromium = spawn(browser, args, { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
@@ -151,7 +161,6 @@ async function checkPage(folder, page) {
   } finally {
     chromium.kill();
     await ended;
-    server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
 }
@@ -194,13 +203,14 @@ test('an app esbuild bundled into one classic script converts in the page', {
 });
 
 // A new project whose node_modules holds the package as an app installs it,
+// a folder of its own (Vite treats a linked package as the app's source),
 // with app written as app.js; fn gets its folder, which is removed after.
 async function inAppProject(appText, fn) {
   const project = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-app-'));
   try {
     const modules = path.join(project, 'node_modules');
     fs.mkdirSync(modules);
-    fs.symlinkSync(unpackedPackage(project), path.join(modules, 'kelvogen'));
+    fs.cpSync(unpackedPackage(project), path.join(modules, 'kelvogen'), { recursive: true });
     fs.writeFileSync(path.join(project, 'app.js'), appText);
     await fn(project);
   } finally {
@@ -257,5 +267,55 @@ test('an app webpack built for the browser converts in the page', {
     assert.ok(!stats.hasErrors(), stats.toString({ all: false, errors: true }));
     assertWasmAsset(out);
     await checkPage(out, bundlePage);
+  });
+});
+
+// Vite's dev server bundles the packages an app imports into a cache
+// folder of its own, where the .wasm beside the module is missing; so the
+// app leaves kelvogen out of that, as the package's docs say.
+test('an app in Vite\'s dev server converts in the page', {
+  skip: skip || noBrowser || (!vite && `Vite ${notInstalled}`),
+  timeout: 240_000,
+}, async () => {
+  await inAppProject(plainApp, async (project) => {
+    fs.writeFileSync(path.join(project, 'index.html'),
+      '<!DOCTYPE html>\n<title>kelvogen</title>\n<script type="module" src="./app.js"></script>\n');
+    // In public/, which the dev server serves as it is, not as a module.
+    fs.mkdirSync(path.join(project, 'public'));
+    fs.copyFileSync(path.join(fixtures, 'worked_example.css'),
+      path.join(project, 'public', 'worked_example.css'));
+    let receive;
+    const result = new Promise((resolve) => { receive = (name, body) => resolve({ name, body }); });
+    // What the page sends back, taken by the dev server itself.
+    const answers = {
+      name: 'answers',
+      configureServer(server) {
+        server.middlewares.use((request, response, next) => {
+          if (request.method !== 'POST') return next();
+          const parts = [];
+          request.on('data', (part) => parts.push(part));
+          request.on('end', () => {
+            response.statusCode = 204;
+            response.end();
+            receive(path.basename(request.url), Buffer.concat(parts));
+          });
+          return undefined;
+        });
+      },
+    };
+    const server = await vite.createServer({
+      root: project,
+      configFile: false,
+      logLevel: 'error',
+      server: { host: '127.0.0.1', port: 0 },
+      optimizeDeps: { exclude: ['kelvogen'] },
+      plugins: [answers],
+    });
+    try {
+      await server.listen();
+      await checkInChromium(server.resolvedUrls.local[0], result);
+    } finally {
+      await server.close();
+    }
   });
 });
