@@ -17,7 +17,24 @@ async function compile(wasm) {
   if (!response.ok) {
     throw new Error(`kelvogen: cannot load ${response.url}: HTTP ${response.status}`);
   }
-  return WebAssembly.compile(await response.arrayBuffer());
+  const bytes = await response.arrayBuffer();
+  // A server that does not have the file often answers with a page
+  // instead, as Vite's dev server does for the .wasm once it has moved the
+  // package into its cache of pre-bundled modules.
+  if (!isWebAssembly(bytes)) {
+    const type = response.headers.get('content-type') || 'another file';
+    throw new Error(`kelvogen: cannot load ${response.url}: the server sent ${type}, `
+      + 'not the WebAssembly module; hand init() the URL of kelvogen_wasm.wasm, '
+      + "or keep a dev server from pre-bundling kelvogen (Vite: optimizeDeps: { exclude: ['kelvogen'] })");
+  }
+  return WebAssembly.compile(bytes);
+}
+
+// Whether bytes begin as every WebAssembly module does: "\0asm".
+function isWebAssembly(bytes) {
+  const start = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength));
+  return start.length === 4 && start[0] === 0 && start[1] === 0x61 && start[2] === 0x73
+    && start[3] === 0x6d;
 }
 
 /**

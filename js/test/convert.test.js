@@ -137,6 +137,9 @@ test('the browser entry converts only once init() has resolved, and init() can b
   const browser = await import(pathToFileURL(path.join(packageFolder, 'browser.js')).href);
   assert.throws(() => browser.convertText('h1 {}'), /await init\(\) first/);
   await assert.rejects(browser.init(new Uint8Array([0, 1, 2, 3])), WebAssembly.CompileError);
+  // A server that answers with a page where the module should be.
+  await assert.rejects(browser.init('data:text/html,%3C!DOCTYPE%20html%3E'),
+    /the server sent text\/html, not the WebAssembly module; .*optimizeDeps/);
   assert.throws(() => browser.convertText('h1 {}'), /await init\(\) first/);
   const wasm = fs.readFileSync(path.join(packageFolder, 'kelvogen_wasm.wasm'));
   await browser.init(wasm);
