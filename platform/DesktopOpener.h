@@ -11,6 +11,6 @@
 std::string ViewFolder(std::string& reason);
 
 // Opens the file at path with the desktop's opener (xdg-open, ShellExecuteW)
-// and returns once the opener has taken it; on failure returns false and
-// sets reason.
+// and returns once the opener has taken it, without waiting for a browser
+// that the opener runs itself; on failure returns false and sets reason.
 bool OpenWithDesktop(const std::string& path, std::string& reason);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "DesktopOpener.h"
@@ -60,6 +62,9 @@ bool OpenWithDesktop(const std::string& path, std::string& reason) {
     return false;
   }
   // What the opener and the browser print is not kelvogen's to show.
+  // An opener left running must not read from the terminal.
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                     O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
                                      O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
@@ -72,12 +77,23 @@ bool OpenWithDesktop(const std::string& path, std::string& reason) {
     reason = "xdg-open: " + std::string(std::strerror(started));
     return false;
   }
+  // Where xdg-open recognises no desktop it runs the browser itself and ends
+  // only when the browser does; its own failures come at once. An opener
+  // still running after kOpenerVerdict has handed the page to a program
+  // that shows it, and is left running, so that the run does not wait for
+  // the browser to be closed.
+  constexpr auto kOpenerVerdict = std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) break;
+    if (ended < 0 && errno != EINTR) {
       reason = std::strerror(errno);
       return false;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   reason = WIFEXITED(status) ? "xdg-open ended with status " +

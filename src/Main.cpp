@@ -50,10 +50,10 @@ bool ViewDocument(const std::string& documentPath) {
   bool ok = !folder.empty() && ReadWholeFile(documentPath, document, reason);
   if (ok) {
     const std::string name = ViewPageName(documentPath, FolderSeparators());
+    const std::size_t cut = documentPath.find_last_of(FolderSeparators());
     const std::string page = ViewPage(
         ViewerPage(), document,
-        name.substr(0, name.size() -
-                           std::string_view("-0123456789abcdef.html").size()));
+        cut == std::string::npos ? documentPath : documentPath.substr(cut + 1));
     // The page gives no one more access than the document does.
     ok = ReplaceWholeFile(folder + name, {page}, documentPath, reason) &&
          OpenWithDesktop(folder + name, reason);

@@ -251,6 +251,13 @@ TEST(Packaging, ManualPageRendersWithoutWarnings) {
                               "EXIT STATUS", "FILES", "EXAMPLES"}) {
     EXPECT_NE(render.out.find(heading), std::string::npos) << heading;
   }
+  // Each option heads an entry of its own, not a sentence of the one before.
+  for (const char* option : {"--version", "--no-dialog", "--view", "--each"}) {
+    EXPECT_TRUE(std::regex_search(
+        render.out, std::regex(std::string("\n {7}") + option + "[ \n]")))
+        << option << "\n"
+        << render.out;
+  }
 }
 
 // What an install puts under its prefix on every machine, and nothing else

@@ -258,6 +258,13 @@ TEST(Program, ViewOpensThePageOrSaysWhyNot) {
   };
   const Case cases[] = {
       {"opens", "#!/bin/sh\nprintf '%s' \"$1\" > opened\n", false, nullptr},
+      // As xdg-open where it recognises no desktop: it runs the browser and
+      // ends when the browser is closed, here when the test is done.
+      {"opener runs the browser",
+       "#!/bin/sh\nprintf '%s' \"$1\" > opened\ni=0\n"
+       "while [ ! -e done ] && [ $i -lt 600 ]; do /bin/sleep 0.1; i=$((i+1)); "
+       "done\n",
+       false, nullptr},
       {"no opener", nullptr, false,
        "View: An error occurred while trying to view file v.xml\n"
        "    (xdg-open: No such file or directory)\n"},
@@ -287,6 +294,7 @@ TEST(Program, ViewOpensThePageOrSaysWhyNot) {
         "XDG_CACHE_HOME=" + (folder.path() / "cache").string()};
     const ProcessResult run =
         RunProcess(kProgram, {"--no-dialog", "--view", "v.css"}, options);
+    WriteFileBytes(folder.path() / "done", "");
     EXPECT_EQ(run.out, "kelvogen: Saved to \"v.xml\"\n");
     ExpectSavedDocument(folder.path() / "v.xml");
     if (c.says != nullptr) {

@@ -97,6 +97,20 @@ std::string ViewPageName(std::string_view documentPath,
   std::string name(cut == std::string_view::npos
                        ? documentPath
                        : documentPath.substr(cut + 1));
+  // A file name holds at most 255 bytes, and a document's may use them all:
+  // its page keeps as much of it as leaves room for the number, cut before
+  // a whole UTF-8 character.
+  constexpr std::size_t kNameMax = 255;
+  constexpr std::size_t kNumberAndEnd =
+      std::string_view("-0123456789abcdef.html").size();
+  if (name.size() > kNameMax - kNumberAndEnd) {
+    std::size_t keep = kNameMax - kNumberAndEnd;
+    while (keep > 0 &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+      --keep;
+    }
+    name.resize(keep);
+  }
   constexpr std::string_view kHex = "0123456789abcdef";
   name += '-';
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[hash >> shift & 15];

@@ -14,8 +14,9 @@ std::string ViewPage(std::string_view viewer, std::string_view document,
                      std::string_view name);
 
 // Returns the file name of the page for the document at documentPath: its
-// file name and a number made from the whole path, so that documents of the
-// same name in two folders get two pages.
+// file name (cut where the page's name would pass 255 bytes) and a number
+// made from the whole path, so that documents of the same name in two
+// folders get two pages.
 std::string ViewPageName(std::string_view documentPath,
                          std::string_view folderSeparators);
 

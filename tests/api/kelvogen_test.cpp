@@ -66,6 +66,34 @@ TEST(Library, WorkedExampleIsByteExact) {
   EXPECT_EQ(CDocument(css), expected);
 }
 
+// The text of the first fenced block of language in markdown, "" if none.
+std::string FencedBlock(const std::string& markdown,
+                        const std::string& language) {
+  const std::string fence = "```" + language + "\n";
+  const std::size_t start = markdown.find(fence);
+  if (start == std::string::npos) return {};
+  const std::size_t from = start + fence.size();
+  return markdown.substr(from, markdown.find("```", from) - from);
+}
+
+// A newcomer copies the README's first example into a file, with the line
+// breaks a copy gives (LF), and must get the document shown beside it, whose
+// lines end in CR LF.
+TEST(Library, ReadmeExampleGivesTheDocumentShown) {
+  const std::string readme =
+      ReadFileBytes(fs::path(KELVOGEN_SOURCE_DIR) / "README.md");
+  const std::string css = FencedBlock(readme, "css");
+  std::string expected;
+  for (const char c : FencedBlock(readme, "xml")) {
+    if (c == '\n') expected += '\r';
+    expected += c;
+  }
+  ASSERT_FALSE(css.empty());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(kelvogen::ConvertStylesheet(css), expected);
+  EXPECT_EQ(ProgramDocument(css), expected);
+}
+
 // What the program adds around the converter, decoding and the final line
 // break, the library adds too.
 TEST(Library, GivesTheBytesTheProgramSaves) {

@@ -60,4 +60,25 @@ TEST(modViewPage, NamesAPageAfterTheDocumentAndItsWholePath) {
   EXPECT_TRUE(ViewPageName("C:\\x\\site.xml", "\\/").starts_with("site.xml-"));
 }
 
+// A document's name may take all 255 bytes a file name has; its page's name
+// must fit too, and not end inside a character.
+TEST(modViewPage, NamesAPageThatFitsForTheLongestDocumentName) {
+  const std::string suffix = "-0123456789abcdef.html";
+  const std::string ascii(251, 'y');
+  std::string accented;  // "é" is two bytes: the cut falls inside one
+  while (accented.size() < 250) accented += "\xC3\xA9";
+  for (const std::string& stem : {ascii, accented, std::string(229, 'z')}) {
+    const std::string document = stem + ".xml";
+    const std::string page = ViewPageName("dir/" + document, "/");
+    EXPECT_LE(page.size(), 255u) << page;
+    const std::string kept = page.substr(0, page.size() - suffix.size());
+    EXPECT_TRUE(document.starts_with(kept)) << page;
+    EXPECT_GE(kept.size(), 232u) << page;
+    EXPECT_NE(static_cast<unsigned char>(document[kept.size()]) & 0xC0, 0x80)
+        << page;
+  }
+  EXPECT_NE(ViewPageName("a/" + ascii + ".xml", "/"),
+            ViewPageName("a/" + ascii + ".xmm", "/"));
+}
+
 }  // namespace
