@@ -16,6 +16,7 @@
 #include "DesktopDialog.h"
 #include "DesktopOpener.h"
 #include "DialogProgram.h"
+#include "DocumentPermissions.h"
 #include "NodeErrorWords.h"
 #include "Platform.h"
 #include "TerminalText.h"
@@ -45,15 +46,23 @@ EM_JS(int, kelvogen_node_file_kind,
             HEAPU8.subarray(path >>> 0, (path >>> 0) + (size >>> 0)), HEAPU32,
             (identity >>> 0) / 4);
       });
-EM_JS(int, kelvogen_node_save_begin,
-      (const char* path, std::size_t size, const char* stylesheet,
-       std::size_t stylesheetSize),
-      {
-        return Module.node.saveBegin(
+EM_JS(int, kelvogen_node_save_begin, (const char* path, std::size_t size), {
+  return Module.node.saveBegin(
+      HEAPU8.subarray(path >>> 0, (path >>> 0) + (size >>> 0)));
+});
+EM_JS(int, kelvogen_node_file_facts,
+      (const char* path, std::size_t size, int follow, std::uint32_t* facts), {
+        return Module.node.fileFacts(
             HEAPU8.subarray(path >>> 0, (path >>> 0) + (size >>> 0)),
-            HEAPU8.subarray(stylesheet >>> 0,
-                            (stylesheet >>> 0) + (stylesheetSize >>> 0)));
+            Boolean(follow), HEAPU32, (facts >>> 0) / 4);
       });
+EM_JS(int, kelvogen_node_umask, (), { return Module.node.umask(); });
+EM_JS(int, kelvogen_node_save_chown, (int handle, int owner, int group),
+      { return Module.node.saveChown(handle, owner >>> 0, group >>> 0); });
+EM_JS(double, kelvogen_node_save_group, (int handle),
+      { return Module.node.saveGroup(handle); });
+EM_JS(int, kelvogen_node_save_chmod, (int handle, int mode),
+      { return Module.node.saveChmod(handle, mode); });
 EM_JS(int, kelvogen_node_save_write,
       (int handle, const char* data, std::size_t size), {
         return Module.node.saveWrite(
@@ -115,6 +124,46 @@ void WriteLine(int fd, const std::string& line) {
   if (fd != 1 || lostBefore) return;
   const std::string lost = LostOutputLines(reason);
   if (kelvogen_node_write(2, lost.data(), lost.size()) != 0) TakePending();
+}
+
+// What the file at path is, following a link or not.
+FileFacts FactsOf(const std::string& path, bool follow) {
+  std::uint32_t words[5] = {};
+  if (kelvogen_node_file_facts(path.data(), path.size(), follow ? 1 : 0,
+                               words) == 0) {
+    return {};
+  }
+  return {true, words[1] != 0, words[2], words[3], words[4]};
+}
+
+// Gives the save's new file the owner, group and mode of the document it
+// replaces, where the process may, or those of a new document
+// (DocumentPermissions.h); returns false and sets reason where the mode
+// cannot be set.
+bool SetOwnerAndMode(int handle, const std::string& path,
+                     const std::string& stylesheetPath, std::string& reason) {
+  const FileFacts stylesheet = FactsOf(stylesheetPath, true);
+  const FileFacts existing = FactsOf(path, false);
+  unsigned mode = 0;
+  if (!ReplacesDocument(existing, stylesheet)) {
+    mode = NewDocumentMode(static_cast<unsigned>(kelvogen_node_umask()),
+                           stylesheet);
+  } else {
+    mode = existing.mode & 0777U;
+    // Only root may give a file away; anyone may try a group of their own.
+    if (kelvogen_node_save_chown(handle, static_cast<int>(existing.owner),
+                                 static_cast<int>(existing.group)) != 0) {
+      TakePending();
+      if (kelvogen_node_save_group(handle) != existing.group) {
+        mode = ModeWithoutTheOldGroup(mode);
+      }
+    }
+  }
+  if (kelvogen_node_save_chmod(handle, static_cast<int>(mode)) == 0) {
+    return true;
+  }
+  reason = FailureWords();
+  return false;
 }
 
 void WriteMessageLines(const Message& message) {
@@ -209,10 +258,15 @@ bool ReplaceWholeFileAsMade(
     const std::string& path,
     const std::function<void(const PieceWriter&)>& produce,
     const std::string& stylesheetPath, std::string& reason) {
-  const int handle = kelvogen_node_save_begin(
-      path.data(), path.size(), stylesheetPath.data(), stylesheetPath.size());
+  const int handle = kelvogen_node_save_begin(path.data(), path.size());
   if (handle < 0) {
     reason = FailureWords();
+    return false;
+  }
+  // Before any byte is written, so that no one who may not read the
+  // document can open it while it is being written.
+  if (!SetOwnerAndMode(handle, path, stylesheetPath, reason)) {
+    kelvogen_node_save_abandon(handle);
     return false;
   }
   // How a piece that could not be written ends the content's producer.

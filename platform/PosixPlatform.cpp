@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DesktopDialog.h"
+#include "DocumentPermissions.h"
 #include "Platform.h"
 #include "PosixMemory.h"
 #include "PosixSignals.h"
@@ -168,24 +169,27 @@ void CopyAttributes(int from, const std::string& fromPath, int to, bool withAcl,
   }
 }
 
+// What stat found, or nothing seen.
+FileFacts FactsOf(bool seen, const struct stat& info) {
+  if (!seen) return {};
+  return {true, S_ISREG(info.st_mode), info.st_uid, info.st_gid,
+          static_cast<unsigned>(info.st_mode & 07777)};
+}
+
 // Gives the new file at fd the permissions, extended attributes and ACL,
 // and where the process may the owner and group, of the document it
-// replaces. Without one it gets the usual permissions, but group and others
-// get nothing they lack on the stylesheet, so that a private stylesheet
-// gives a private document. Only a regular file of the stylesheet's owner
-// counts as the document replaced: a symbolic link, or a file another user
-// planted in a folder others may write, must not decide who may read the
-// result, so the result is then made as a new document.
+// replaces, or makes it a new document (DocumentPermissions.h).
 bool SetOwnerAndMode(int fd, const std::string& path,
                      const std::string& stylesheetPath) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat stylesheet {};
-  const bool stylesheetSeen = ::stat(stylesheetPath.c_str(), &stylesheet) == 0;
+  const FileFacts stylesheetFacts =
+      FactsOf(::stat(stylesheetPath.c_str(), &stylesheet) == 0, stylesheet);
   struct stat existing {};
-  bool replaces = ::lstat(path.c_str(), &existing) == 0 &&
-                  S_ISREG(existing.st_mode) && stylesheetSeen &&
-                  existing.st_uid == stylesheet.st_uid;
+  bool replaces =
+      ReplacesDocument(FactsOf(::lstat(path.c_str(), &existing) == 0, existing),
+                       stylesheetFacts);
   // The attributes are read through a descriptor of the very file whose
   // owner was checked; one its owner may not read is looked up by name.
   int old = -1;
@@ -201,8 +205,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   }
   if (!replaces) {
     if (old >= 0) ::close(old);
-    const mode_t shared = stylesheetSeen ? stylesheet.st_mode & 077 : 0;
-    return ::fchmod(fd, 0666 & ~mask & (0700 | shared)) == 0;
+    return ::fchmod(fd, NewDocumentMode(mask, stylesheetFacts)) == 0;
   }
   mode_t mode = existing.st_mode & 0777;
   // Only root may give a file away; anyone may try a group of their own.
@@ -212,7 +215,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
     struct stat created {};
     if (::fstat(fd, &created) != 0 || created.st_gid != existing.st_gid) {
-      mode = (mode & 0707) | ((mode & 07) << 3);
+      mode = ModeWithoutTheOldGroup(mode);
       groupKept = false;
     }
   }

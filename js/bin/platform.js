@@ -78,11 +78,49 @@ export function makeAdapter(guard) {
       halves.forEach((half, i) => { words[at + i] = Number(half & 0xffffffffn); });
       return info.isDirectory() ? 1 : 2;
     },
-    saveBegin(path, stylesheetPath) {
+    // 0 for no file; else 1, and whether it is a regular file, its owner,
+    // group and mode go to words[at+1..at+4].
+    fileFacts(path, follow, words, at) {
+      let info;
+      try {
+        info = follow ? fs.statSync(copy(path)) : fs.lstatSync(copy(path));
+      } catch {
+        return 0;
+      }
+      [info.isFile() ? 1 : 0, info.uid, info.gid, info.mode & 0o7777]
+        .forEach((value, i) => { words[at + 1 + i] = value; });
+      return 1;
+    },
+    umask: () => guard.umask,
+    saveBegin(path) {
       try {
         const handle = nextSave++;
-        saves.set(handle, beginSave(copy(path), copy(stylesheetPath), guard));
+        saves.set(handle, beginSave(copy(path), guard));
         return handle;
+      } catch (error) {
+        return fail(error);
+      }
+    },
+    saveChown(handle, owner, group) {
+      try {
+        fs.fchownSync(saves.get(handle).fd, owner, group);
+        return 0;
+      } catch (error) {
+        return fail(error);
+      }
+    },
+    // The group the new file has, or -1.
+    saveGroup(handle) {
+      try {
+        return fs.fstatSync(saves.get(handle).fd).gid;
+      } catch {
+        return -1;
+      }
+    },
+    saveChmod(handle, mode) {
+      try {
+        fs.fchmodSync(saves.get(handle).fd, mode);
+        return 0;
       } catch (error) {
         return fail(error);
       }

@@ -1,5 +1,6 @@
 // The all-or-nothing save: the document goes to a new file in the same
-// folder, which takes its permissions before any byte is written, is synced,
+// folder, which takes its permissions (the front end chooses them) before
+// any byte is written, is synced,
 // and then takes the place of the old one; the folder is synced last. The
 // program's front end runs it on a worker thread, so that node's main thread
 // is free to take every signal that ends a process and that node lets a
@@ -142,54 +143,6 @@ function removeQuietly(path) {
   }
 }
 
-function statOrNull(path) {
-  try {
-    return fs.statSync(path);
-  } catch {
-    return null;
-  }
-}
-
-// Gives the new file at fd the permissions, and where the process may the
-// owner and group, of the document it replaces. Without one it gets the
-// usual permissions, but group and others get nothing they lack on the
-// stylesheet, so that a private stylesheet gives a private document.
-// Only a regular file of the stylesheet's owner counts as the document
-// replaced: a symbolic link, or a file another user planted in a folder
-// others may write, must not decide who may read the result, which is
-// then made as a new document. (Node cannot copy an ACL or extended
-// attributes; the program does.)
-function setOwnerAndMode(fd, path, stylesheetPath, mask) {
-  let existing = null;
-  try {
-    existing = fs.lstatSync(path);
-  } catch {
-    // a new document
-  }
-  const stylesheet = statOrNull(stylesheetPath);
-  if (!existing || !existing.isFile() || !stylesheet || existing.uid !== stylesheet.uid) {
-    const shared = stylesheet ? stylesheet.mode & 0o77 : 0;
-    fs.fchmodSync(fd, 0o666 & ~mask & (0o700 | shared));
-    return;
-  }
-  let mode = existing.mode & 0o777;
-  // Only root may give a file away; anyone may try a group of their own.
-  // A failure is not an error, but then the group the file gets instead must
-  // not receive what only the old group had.
-  try {
-    fs.fchownSync(fd, existing.uid, existing.gid);
-  } catch {
-    let created = null;
-    try {
-      created = fs.fstatSync(fd);
-    } catch {
-      // narrowed below as for another group
-    }
-    if (!created || created.gid !== existing.gid) mode = (mode & 0o707) | ((mode & 0o7) << 3);
-  }
-  fs.fchmodSync(fd, mode);
-}
-
 // Makes the rename itself last through a power cut. The document is already
 // in place by then, so a folder that cannot be synced is no failure.
 function syncFolder(path) {
@@ -232,20 +185,11 @@ export function endOnSignals(guard) {
   }
 }
 
-// The save of one document, begun: the new file is open and has its
-// permissions. The document's path and the stylesheet's are bytes.
-export function beginSave(path, stylesheetPath, guard) {
-  const { temporary, fd } = createTemporary(path, guard);
-  try {
-    // Before any byte is written, so that no one who may not read the
-    // document can open it while it is being written.
-    setOwnerAndMode(fd, path, stylesheetPath, guard.umask);
-  } catch (error) {
-    closeQuietly(fd);
-    removeArmed(guard, temporary);
-    throw error;
-  }
-  return { path, temporary, fd, guard };
+// The save of one document, begun: the new file is open, readable and
+// writable by its owner alone; the front end then gives it its owner and
+// permissions. The document's path is bytes.
+export function beginSave(path, guard) {
+  return { path, guard, ...createTemporary(path, guard) };
 }
 
 // Writes all of bytes to the save's new file.
