@@ -46,7 +46,7 @@ function runOnWorker(guard, words) {
     worker.on('error', (error) => {
       // A thread that could not start, as when few file descriptors are
       // left, says why only in its message.
-      const code = /^ERR_WORKER_INIT_FAILED$/.test(error.code) && /: (E[A-Z]+)$/.exec(error.message);
+      const code = error.code === 'ERR_WORKER_INIT_FAILED' && /: (E[A-Z]+)$/.exec(error.message);
       reject(code ? Object.assign(error, { code: code[1] }) : error);
     });
     worker.on('exit', () => {
