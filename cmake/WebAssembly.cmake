@@ -56,15 +56,8 @@ if(kelvogen_wasm_missing)
   return()
 endif()
 
-include(ExternalProject)
-ExternalProject_Add(kelvogen_wasm_build
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${PROJECT_BINARY_DIR}/wasm
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
-             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-             -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+include(cmake/WasmConverterBuild.cmake)
+kelvogen_add_wasm_converter_build()
 set(KELVOGEN_WASM_BUILT ON)
 install(FILES ${PROJECT_BINARY_DIR}/wasm/kelvogen_convert.js
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)

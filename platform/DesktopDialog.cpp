@@ -1,27 +1,18 @@
 // Dialogs through zenity or kdialog, started with an argument vector (never
-// through a shell), so that any text reaches the dialog as it stands.
+// through a shell), so that any text reaches the dialog as it stands. What
+// to run is decided here; DialogProgram.h runs it on this platform.
 #include "DesktopDialog.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Charset.h"
+#include "DialogProgram.h"
 
 using kelvogen::impl::DecodeNarrowText;
 using kelvogen::impl::IsStrictUtf8;
-
-// POSIX leaves declaring it to the program.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -33,30 +24,22 @@ enum class DialogOutcome {
 };
 
 bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  std::string value;
+  return EnvironmentValue(name, value) && !value.empty();
 }
-
-constexpr int kNotStarted = -1;
-constexpr int kEndedBySignal = -2;
 
 // Where a dialog program is looked for when PATH is not set, as the C
 // library's own lookup does.
 constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
 
 // Returns the path of program in the first absolute folder of PATH that
 // holds it, or "". An empty entry, "." or any relative one would mean the
 // working folder, where anyone who can write there could plant a "zenity"
 // that then runs as the user who converts, root included.
 std::string FindProgram(std::string_view program) {
-  const char* value = std::getenv("PATH");
-  std::string_view path = value != nullptr ? value : kDefaultSearchPath;
+  std::string value;
+  std::string_view path =
+      EnvironmentValue("PATH", value) ? value : kDefaultSearchPath;
   while (true) {
     const std::size_t colon = path.find(':');
     const std::string_view folder = path.substr(0, colon);
@@ -71,53 +54,14 @@ std::string FindProgram(std::string_view program) {
   }
 }
 
-// Runs program (looked up in the absolute folders of PATH) with arguments
+// Runs program, looked up in the absolute folders of PATH, with arguments
 // and waits for it, with input, when there is any, on its standard input.
-// Its own output and warnings (such as "cannot open display") go nowhere:
-// the lines on kelvogen's standard error are kelvogen's. Returns its exit
-// status, kNotStarted or kEndedBySignal.
+// Returns its exit status, kProgramNotStarted or kProgramEndedBySignal.
 int RunAndWait(const std::vector<std::string>& arguments,
                std::string_view input = {}) {
   const std::string program = FindProgram(arguments.front());
-  if (program.empty()) return kNotStarted;
-  int pipe[2] = {-1, -1};
-  if (!input.empty() && ::pipe2(pipe, O_CLOEXEC) != 0) return kNotStarted;
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  if (::posix_spawn_file_actions_init(&actions) != 0) return kNotStarted;
-  if (pipe[0] >= 0) {
-    ::posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
-  }
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
-  pid_t child = 0;
-  const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr,
-                                    argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (pipe[0] >= 0) {
-    ::close(pipe[0]);
-    // A program that stops reading ends the writing (SIGPIPE is ignored).
-    while (started == 0 && !input.empty()) {
-      const ssize_t written = ::write(pipe[1], input.data(), input.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      input.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(pipe[1]);
-  }
-  if (started != 0) return kNotStarted;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return kNotStarted;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : kEndedBySignal;
+  if (program.empty()) return kProgramNotStarted;
+  return RunProgram(program, arguments, input);
 }
 
 // kdialog reads "\n" and "\\" in its text as escapes, and reads the text
@@ -148,24 +92,6 @@ std::string KdialogMarkup(std::string_view text) {
     }
   }
   return markup + "</p></qt>";
-}
-
-// kelvogen's own icon as installed beside the program (bin/../share), or
-// "" where there is none, as in a build folder.
-std::string OwnIcon() {
-  std::string exe(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
-  exe.resize(static_cast<std::size_t>(length));
-  const std::size_t bin = exe.rfind('/');
-  const std::size_t prefix = bin == std::string::npos || bin == 0
-                                 ? std::string::npos
-                                 : exe.rfind('/', bin - 1);
-  if (prefix == std::string::npos) return {};
-  std::string icon =
-      exe.substr(0, prefix) + "/share/icons/hicolor/48x48/apps/kelvogen.png";
-  struct stat info {};
-  return ::stat(icon.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? icon : "";
 }
 
 bool IsFollowingByte(char c) {
@@ -201,7 +127,8 @@ DialogOutcome RunZenity(std::string_view text, std::string_view caption,
       return DialogOutcome::Dismissed;
     case 255:
       return DialogOutcome::UnknownOption;
-    case kEndedBySignal:  // someone ended it: the message is not shown again
+    case kProgramEndedBySignal:  // someone ended it: the message is not shown
+                                 // again
       return DialogOutcome::Dismissed;
     default:
       return DialogOutcome::Failed;
@@ -216,7 +143,7 @@ DialogOutcome RunKdialog(std::string_view text, std::string_view caption,
   arguments.push_back(icon == MessageIcon::Warning ? "--sorry" : "--msgbox");
   arguments.push_back(KdialogMarkup(text));
   const int status = RunAndWait(arguments);
-  return status == 0 || status == 1 || status == kEndedBySignal
+  return status == 0 || status == 1 || status == kProgramEndedBySignal
              ? DialogOutcome::Dismissed
              : DialogOutcome::Failed;
 }
@@ -257,9 +184,7 @@ std::string WrapDialogLines(std::string_view text) {
 }
 
 bool DesktopDialogWanted() {
-  const bool terminal = ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) ||
-                        ::isatty(STDERR_FILENO);
-  return !terminal && !IsSet(kNoDialogVariable) &&
+  return !AnyStandardStreamIsATerminal() && !IsSet(kNoDialogVariable) &&
          (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"));
 }
 

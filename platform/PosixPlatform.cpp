@@ -23,85 +23,20 @@
 #include <vector>
 
 #include "DesktopDialog.h"
+#include "DocumentPermissions.h"
 #include "Platform.h"
 #include "PosixMemory.h"
 #include "PosixSignals.h"
+#include "TerminalText.h"
 
 namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// The length of the UTF-8 character at the start of text, or 0 when text
-// does not start with one (a stray, overlong or surrogate sequence).
-std::size_t Utf8CharacterLength(std::string_view text) {
-  const auto byte = [&text](std::size_t at) {
-    return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
-  };
-  const unsigned lead = byte(0);
-  std::size_t length = 0;
-  unsigned low = 0x80;  // the bounds of the second byte
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t at = 2; at < length; ++at) {
-    if (byte(at) < 0x80 || byte(at) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void AppendOctal(std::string& shown, unsigned char byte) {
-  shown += '\\';
-  shown += static_cast<char>('0' + (byte >> 6));
-  shown += static_cast<char>('0' + ((byte >> 3) & 7));
-  shown += static_cast<char>('0' + (byte & 7));
-}
-
-// A file name's control characters as "\ooo" for each of their bytes, so
-// that a name such as "x<ESC>[2J.css" cannot drive the terminal it is
-// printed on: the C0 controls and DEL, and the C1 controls, which an 8-bit
-// terminal takes from a byte 0x80 to 0x9F that is not part of a UTF-8
-// character, and a UTF-8 one from U+0080 to U+009F.
-std::string TerminalText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  while (!text.empty()) {
-    const auto byte = static_cast<unsigned char>(text.front());
-    const std::size_t length = byte >= 0x80 ? Utf8CharacterLength(text) : 1;
-    const bool control = byte < 0x20 || byte == 0x7F ||
-                         (length == 0 && byte <= 0x9F) ||
-                         (length == 2 && byte == 0xC2 &&
-                          static_cast<unsigned char>(text[1]) <= 0x9F);
-    const std::size_t taken = std::max<std::size_t>(length, 1);
-    for (std::size_t at = 0; at < taken; ++at) {
-      if (control) {
-        AppendOctal(shown, static_cast<unsigned char>(text[at]));
-      } else {
-        shown += text[at];
-      }
-    }
-    text.remove_prefix(taken);
-  }
-  return shown;
-}
-
 // Tells the user, on standard error, that what standard output was given
 // is lost.
 void ReportLostOutput(int error) {
-  std::fprintf(stderr,
-               "kelvogen: could not write to standard output\n    (%s)\n",
-               std::strerror(error));
+  std::fputs(LostOutputLines(std::strerror(error)).c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -234,24 +169,27 @@ void CopyAttributes(int from, const std::string& fromPath, int to, bool withAcl,
   }
 }
 
+// What stat found, or nothing seen.
+FileFacts FactsOf(bool seen, const struct stat& info) {
+  if (!seen) return {};
+  return {true, S_ISREG(info.st_mode), info.st_uid, info.st_gid,
+          static_cast<unsigned>(info.st_mode & 07777)};
+}
+
 // Gives the new file at fd the permissions, extended attributes and ACL,
 // and where the process may the owner and group, of the document it
-// replaces. Without one it gets the usual permissions, but group and others
-// get nothing they lack on the stylesheet, so that a private stylesheet
-// gives a private document. Only a regular file of the stylesheet's owner
-// counts as the document replaced: a symbolic link, or a file another user
-// planted in a folder others may write, must not decide who may read the
-// result, so the result is then made as a new document.
+// replaces, or makes it a new document (DocumentPermissions.h).
 bool SetOwnerAndMode(int fd, const std::string& path,
                      const std::string& stylesheetPath) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat stylesheet {};
-  const bool stylesheetSeen = ::stat(stylesheetPath.c_str(), &stylesheet) == 0;
+  const FileFacts stylesheetFacts =
+      FactsOf(::stat(stylesheetPath.c_str(), &stylesheet) == 0, stylesheet);
   struct stat existing {};
-  bool replaces = ::lstat(path.c_str(), &existing) == 0 &&
-                  S_ISREG(existing.st_mode) && stylesheetSeen &&
-                  existing.st_uid == stylesheet.st_uid;
+  bool replaces =
+      ReplacesDocument(FactsOf(::lstat(path.c_str(), &existing) == 0, existing),
+                       stylesheetFacts);
   // The attributes are read through a descriptor of the very file whose
   // owner was checked; one its owner may not read is looked up by name.
   int old = -1;
@@ -267,8 +205,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   }
   if (!replaces) {
     if (old >= 0) ::close(old);
-    const mode_t shared = stylesheetSeen ? stylesheet.st_mode & 077 : 0;
-    return ::fchmod(fd, 0666 & ~mask & (0700 | shared)) == 0;
+    return ::fchmod(fd, NewDocumentMode(mask, stylesheetFacts)) == 0;
   }
   mode_t mode = existing.st_mode & 0777;
   // Only root may give a file away; anyone may try a group of their own.
@@ -278,7 +215,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
     struct stat created {};
     if (::fstat(fd, &created) != 0 || created.st_gid != existing.st_gid) {
-      mode = (mode & 0707) | ((mode & 07) << 3);
+      mode = ModeWithoutTheOldGroup(mode);
       groupKept = false;
     }
   }
@@ -409,14 +346,8 @@ namespace {
 
 void WriteMessageLines(std::string_view text, std::string_view caption,
                        MessageIcon icon, std::string_view reason) {
-  std::FILE* stream = icon == MessageIcon::Warning ? stderr : stdout;
-  std::string line(caption);
-  line += ": ";
-  line += TerminalText(text);
-  WriteLine(stream, line);
-  if (!reason.empty()) {
-    WriteLine(stream, "    (" + TerminalText(reason) + ")");
-  }
+  WriteLine(icon == MessageIcon::Warning ? stderr : stdout,
+            MessageLines(text, caption, reason));
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "DesktopOpener.h"
 #include "Platform.h"
 #include "ViewerPageBytes.h"
 #include "modMain.h"
 #include "modMisc.h"
 #include "modStylesheets.h"
-#include "modViewPage.h"
+#include "modViewDocument.h"
 
 using namespace kelvogen::impl;
 
@@ -40,45 +39,6 @@ constexpr std::string_view kUsage =
     "Exit status: 0 all saved, 1 one not read or not saved, 2 no stylesheet "
     "given.";
 
-// Opens the saved document at documentPath in the viewer: a page of the
-// viewer with the document in it, in the user's cache folder, handed to the
-// desktop's opener. Says why where it cannot; returns whether it could.
-bool ViewDocument(const std::string& documentPath) {
-  std::string reason;
-  std::string document;
-  const std::string folder = ViewFolder(reason);
-  bool ok = !folder.empty() && ReadWholeFile(documentPath, document, reason);
-  if (ok) {
-    const std::string name = ViewPageName(documentPath, FolderSeparators());
-    const std::size_t cut = documentPath.find_last_of(FolderSeparators());
-    const std::string page = ViewPage(
-        ViewerPage(), document,
-        cut == std::string::npos ? documentPath : documentPath.substr(cut + 1));
-    // The page gives no one more access than the document does.
-    ok = ReplaceWholeFile(folder + name, {page}, documentPath, reason) &&
-         OpenWithDesktop(folder + name, reason);
-  }
-  if (!ok) {
-    ShowMessage("An error occurred while trying to view file " + documentPath,
-                "View", MessageIcon::Warning, reason);
-  }
-  return ok;
-}
-
-// Several stylesheets, each saved document then viewed.
-int ConvertAndView(const std::vector<std::string>& stylesheets) {
-  const std::vector<Message> outcomes = ConvertEach(stylesheets);
-  ShowOutcomes(outcomes, OutcomeSummary(outcomes));
-  int status = kSaved;
-  for (std::size_t i = 0; i < stylesheets.size(); ++i) {
-    if (outcomes[i].icon == MessageIcon::Warning ||
-        !ViewDocument(OutputPath(stylesheets[i], FolderSeparators()))) {
-      status = kFailed;
-    }
-  }
-  return status;
-}
-
 // One run: read the stylesheet, convert it, save the document beside it,
 // and with view open it in the viewer. After a first "--" the argument text
 // is the path even where it looks like an option. missingNote, when not
@@ -102,7 +62,7 @@ int Main(std::string_view inputPath, bool optionsEnded,
   WriteDocumentFile(outputPath, std::move(text), stylesheetPath, ok);
   if (!ok) return kFailed;
   ShowMessage(SavedText(outputPath), "kelvogen", MessageIcon::None);
-  if (view && !ViewDocument(outputPath)) return kFailed;
+  if (view && !ViewDocument(outputPath, ViewerPage())) return kFailed;
   return kSaved;
 }
 
@@ -119,7 +79,7 @@ int main(int argc, char* argv[]) {
       status = Main(request.argumentText, request.optionsEnded,
                     MissingWordsNote(request.missingWords), request.view);
     } else {
-      status = request.view ? ConvertAndView(request.stylesheets)
+      status = request.view ? ConvertAndView(request.stylesheets, ViewerPage())
                             : ConvertStylesheets(request.stylesheets);
     }
   } catch (const std::bad_alloc&) {

@@ -247,9 +247,6 @@ TEST(Program, HelpAndVersionTouchNoFile) {
 // cache folder to the desktop's opener; where that cannot be done it says so
 // and fails, and the document stays saved.
 TEST(Program, ViewOpensThePageOrSaysWhyNot) {
-  if (std::getenv("KELVOGEN_PROGRAM_UNDER_TEST") != nullptr) {
-    GTEST_SKIP() << "--view is the native program's; the node command has none";
-  }
   struct Case {
     const char* name;
     const char* opener;  // the xdg-open on PATH, or nullptr for none
@@ -1240,16 +1237,21 @@ TEST(Program, SaveSetsPermissionsFirstAndSyncsTheFolderLast) {
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   const ProcessResult run = RunProcess(
       "strace",
-      {"-o", log.string(), "-e",
+      {"-f", "-o", log.string(), "-e",
        "trace=openat,fchmod,fchown,write,fsync,rename,renameat,renameat2",
        kProgram, "s.css"},
       options);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   ExpectMode(folder.path() / "s.xml", 0600);
 
+  // Every thread's calls (the node command saves on a worker thread), each
+  // line without the thread's number that -f puts first.
   std::vector<std::string> calls;
   std::istringstream lines(ReadFileBytes(log));
-  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const std::regex thread(R"(^\d+ +)");
+  for (std::string line; std::getline(lines, line);) {
+    calls.push_back(std::regex_replace(line, thread, ""));
+  }
   // Finds the first call at or after from that matches pattern; returns
   // calls.size() when there is none, with the match in found.
   std::smatch found;

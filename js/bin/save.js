@@ -1,9 +1,13 @@
 // The all-or-nothing save: the document goes to a new file in the same
-// folder, which takes its permissions before any byte is written, is synced,
-// and then takes the place of the old one; the folder is synced last.
-// Every signal that ends a process and that node lets a listener take
-// removes the new file during the save and then ends the process as it
-// would have.
+// folder, which takes its permissions (the front end chooses them) before
+// any byte is written, is synced,
+// and then takes the place of the old one; the folder is synced last. The
+// program's front end runs it on a worker thread, so that node's main thread
+// is free to take every signal that ends a process and that node lets a
+// listener take: it removes the new file, if any, and ends the process as
+// the signal would have. The two threads share the new file's name, and a
+// lock around its making, its rename and its removal, so that a signal
+// never leaves one behind.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,12 +23,11 @@ export const ENDING_SIGNALS = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR
 // document's: a dot before, a dot and six characters after.
 const NAME_MAX = 255;
 const NAME_ROOM = NAME_MAX - '.XXXXXX'.length - 1;
-// Bytes written between two looks at arrived signals.
-const SLICE = 1 << 20;
 const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 
+// The folder part of the bytes of path, "/" included.
 function folderOf(path) {
-  return path.slice(0, path.lastIndexOf('/') + 1);
+  return path.subarray(0, path.lastIndexOf('/') + 1);
 }
 
 // The new file is named after the document, hidden, so that what a power
@@ -33,23 +36,94 @@ function folderOf(path) {
 // name is bytes, since a cut may fall inside a character.
 function temporaryPathFor(path) {
   const folder = folderOf(path);
-  const name = Buffer.from(path.slice(folder.length)).subarray(0, NAME_ROOM);
+  const name = path.subarray(folder.length).subarray(0, NAME_ROOM);
   const suffix = Array.from(crypto.randomBytes(6), (byte) => LETTERS[byte % LETTERS.length]);
-  return Buffer.concat([Buffer.from(`${folder}.`), name, Buffer.from(`.${suffix.join('')}`)]);
+  return Buffer.concat([folder, Buffer.from('.'), name, Buffer.from(`.${suffix.join('')}`)]);
+}
+
+// The new file's name where both threads see it, and the lock that keeps
+// the name and the file in step: an Int32 for the lock, one for the name's
+// length (0 for none), then the name's bytes.
+const LOCK = 0;
+const LENGTH = 1;
+const UMASK = 2;
+const NAME_AT = 12;
+
+// The place for the guard's state, made by the main thread and handed to
+// the worker, with the process's umask, which a worker cannot read.
+export function makeGuardMemory() {
+  const memory = new SharedArrayBuffer(NAME_AT + 65536);
+  const mask = process.umask(0);
+  process.umask(mask);
+  new Int32Array(memory, 0, 3)[UMASK] = mask;
+  return memory;
+}
+
+// The new file's guard over memory, as makeGuardMemory made it.
+export function guardOver(memory) {
+  const words = new Int32Array(memory, 0, 3);
+  const name = new Uint8Array(memory, NAME_AT);
+  return {
+    umask: words[UMASK],
+    // Runs work with the lock held, so that the other thread sees the name
+    // and the file as they stand before or after it, never between.
+    locked(work) {
+      while (Atomics.compareExchange(words, LOCK, 0, 1) !== 0) Atomics.wait(words, LOCK, 1);
+      try {
+        return work();
+      } finally {
+        Atomics.store(words, LOCK, 0);
+        Atomics.notify(words, LOCK);
+      }
+    },
+    // Takes the lock for good: the process is about to end.
+    lockForGood() {
+      while (Atomics.compareExchange(words, LOCK, 0, 1) !== 0) Atomics.wait(words, LOCK, 1);
+    },
+    arm(path) {
+      if (path.length > name.length) throw Object.assign(new Error('ENAMETOOLONG'), { code: 'ENAMETOOLONG' });
+      name.set(path);
+      Atomics.store(words, LENGTH, path.length);
+    },
+    disarm() {
+      Atomics.store(words, LENGTH, 0);
+    },
+    armed() {
+      const length = Atomics.load(words, LENGTH);
+      return length > 0 ? Buffer.from(name.subarray(0, length)) : null;
+    },
+  };
 }
 
 // Creates the new file as mkstemp does: a name no file has, readable and
-// writable by its owner alone until its permissions are set.
-function createTemporary(path) {
+// writable by its owner alone until its permissions are set; the guard
+// knows its name from the moment it is made.
+function createTemporary(path, guard) {
   const { O_RDWR, O_CREAT, O_EXCL } = fs.constants;
   for (let attempt = 0; ; ++attempt) {
     const temporary = temporaryPathFor(path);
     try {
-      return { temporary, fd: fs.openSync(temporary, O_RDWR | O_CREAT | O_EXCL, 0o600) };
+      return guard.locked(() => {
+        guard.arm(temporary);
+        try {
+          return { temporary, fd: fs.openSync(temporary, O_RDWR | O_CREAT | O_EXCL, 0o600) };
+        } catch (error) {
+          guard.disarm();
+          throw error;
+        }
+      });
     } catch (error) {
       if (error.code !== 'EEXIST' || attempt >= 100) throw error;
     }
   }
+}
+
+// Removes the new file, if any, and forgets its name.
+function removeArmed(guard, temporary) {
+  guard.locked(() => {
+    removeQuietly(temporary);
+    guard.disarm();
+  });
 }
 
 // For the paths where a failure has already been met and is what to tell.
@@ -69,76 +143,20 @@ function removeQuietly(path) {
   }
 }
 
-function statOrNull(path) {
-  try {
-    return fs.statSync(path);
-  } catch {
-    return null;
-  }
-}
-
-// Gives the new file at fd the permissions, and where the process may the
-// owner and group, of the document it replaces. Without one it gets the
-// usual permissions, but group and others get nothing they lack on the
-// stylesheet, so that a private stylesheet gives a private document.
-// Only a regular file of the stylesheet's owner counts as the document
-// replaced: a symbolic link, or a file another user planted in a folder
-// others may write, must not decide who may read the result, which is
-// then made as a new document. (Node cannot copy an ACL or extended
-// attributes; the program does.)
-function setOwnerAndMode(fd, path, stylesheetPath) {
-  const mask = process.umask(0);
-  process.umask(mask);
-  let existing = null;
-  try {
-    existing = fs.lstatSync(path);
-  } catch {
-    // a new document
-  }
-  const stylesheet = statOrNull(stylesheetPath);
-  if (!existing || !existing.isFile() || !stylesheet || existing.uid !== stylesheet.uid) {
-    const shared = stylesheet ? stylesheet.mode & 0o77 : 0;
-    fs.fchmodSync(fd, 0o666 & ~mask & (0o700 | shared));
-    return;
-  }
-  let mode = existing.mode & 0o777;
-  // Only root may give a file away; anyone may try a group of their own.
-  // A failure is not an error, but then the group the file gets instead must
-  // not receive what only the old group had.
-  try {
-    fs.fchownSync(fd, existing.uid, existing.gid);
-  } catch {
-    let created = null;
-    try {
-      created = fs.fstatSync(fd);
-    } catch {
-      // narrowed below as for another group
-    }
-    if (!created || created.gid !== existing.gid) mode = (mode & 0o707) | ((mode & 0o7) << 3);
-  }
-  fs.fchmodSync(fd, mode);
-}
-
 // Makes the rename itself last through a power cut. The document is already
 // in place by then, so a folder that cannot be synced is no failure.
 function syncFolder(path) {
   const { O_RDONLY, O_DIRECTORY } = fs.constants;
   let fd;
   try {
-    fd = fs.openSync(folderOf(path) || '.', O_RDONLY | O_DIRECTORY);
+    const folder = folderOf(path);
+    fd = fs.openSync(folder.length > 0 ? folder : '.', O_RDONLY | O_DIRECTORY);
     fs.fsyncSync(fd);
   } catch {
     // the document is saved all the same
   } finally {
     if (fd !== undefined) closeQuietly(fd);
   }
-}
-
-// Lets the signals that arrived meanwhile reach their listeners, which node
-// runs only between tasks. The save's own calls stay synchronous, so that
-// they happen in their order on this one thread.
-function signalsLookedAt() {
-  return new Promise((resolve) => setImmediate(resolve));
 }
 
 // Ends the process by the default action of signal, so that the parent
@@ -153,81 +171,57 @@ function endBy(signal) {
   process.exit(128 + os.constants.signals[signal]);
 }
 
-// For the whole run: outside a save, each ending signal ends the process
-// as it would without node, so that SIGUSR1 never opens node's debugger
-// on a local port. During a save the save's own listener, which comes
-// after this one, removes the new file first.
-export function endOnSignals() {
+// For the whole run, on the main thread: each ending signal removes the
+// save's new file, if any, and ends the process as it would without node,
+// so that SIGUSR1 never opens node's debugger on a local port.
+export function endOnSignals(guard) {
   for (const signal of ENDING_SIGNALS) {
     process.on(signal, () => {
-      if (process.listenerCount(signal) === 1) endBy(signal);
+      guard.lockForGood();
+      const armed = guard.armed();
+      if (armed !== null) removeQuietly(armed);
+      endBy(signal);
     });
   }
 }
 
-// While a save runs, each ending signal removes the armed file, if any, and
-// then ends the process by the signal's default action.
-function removedOnSignal() {
-  const guard = { armed: null, listeners: new Map() };
-  const end = (signal) => {
-    if (guard.armed) removeQuietly(guard.armed);
-    guard.armed = null;
-    release(guard);
-    endBy(signal);
-  };
-  for (const signal of ENDING_SIGNALS) {
-    const listener = () => end(signal);
-    guard.listeners.set(signal, listener);
-    process.on(signal, listener);
-  }
-  return guard;
+// The save of one document, begun: the new file is open, readable and
+// writable by its owner alone; the front end then gives it its owner and
+// permissions. The document's path is bytes.
+export function beginSave(path, guard) {
+  return { path, guard, ...createTemporary(path, guard) };
 }
 
-function release(guard) {
-  for (const [signal, listener] of guard.listeners) process.removeListener(signal, listener);
-  guard.listeners.clear();
-}
-
-// Writes all of bytes to fd, looking at arrived signals between slices.
-async function writeAll(fd, bytes) {
+// Writes all of bytes to the save's new file.
+export function writeToSave(save, bytes) {
   for (let done = 0; done < bytes.length;) {
-    done += fs.writeSync(fd, bytes, done, Math.min(SLICE, bytes.length - done));
-    await signalsLookedAt();
+    done += fs.writeSync(save.fd, bytes, done, bytes.length - done);
   }
 }
 
-// Replaces the file at path by the parts, written one after the other, all
-// or nothing. The new file keeps the permissions of the one it replaces, or
-// where there is none gives no one more access than the file at
-// stylesheetPath does. On failure no new file is left behind, whatever was
-// at path is untouched, and the error is thrown.
-export async function replaceWholeFile(path, parts, stylesheetPath) {
-  const guard = removedOnSignal();
+// Puts the new file in the document's place. On failure no new file is
+// left behind, whatever was at the path is untouched, and the error is
+// thrown.
+export function finishSave(save) {
+  let open = true;
   try {
-    const { temporary, fd } = createTemporary(path);
-    guard.armed = temporary;
-    let open = true;
-    try {
-      // Before any byte is written, so that no one who may not read the
-      // document can open it while it is being written.
-      setOwnerAndMode(fd, path, stylesheetPath);
-      for (const part of parts) await writeAll(fd, part);
-      fs.fsyncSync(fd);
-      open = false;
-      fs.closeSync(fd);
-      fs.renameSync(temporary, path);
-      guard.armed = null;
-    } catch (error) {
-      if (open) closeQuietly(fd);
-      removeQuietly(temporary);
-      guard.armed = null;
-      throw error;
-    }
-    syncFolder(path);
-    // A signal that came during the last calls ends the process now, with
-    // nothing left to remove.
-    await signalsLookedAt();
-  } finally {
-    release(guard);
+    fs.fsyncSync(save.fd);
+    open = false;
+    fs.closeSync(save.fd);
+    save.guard.locked(() => {
+      fs.renameSync(save.temporary, save.path);
+      save.guard.disarm();
+    });
+  } catch (error) {
+    if (open) closeQuietly(save.fd);
+    removeArmed(save.guard, save.temporary);
+    throw error;
   }
+  syncFolder(save.path);
+}
+
+// Gives up a save: the new file goes, the document stays as it was.
+export function abandonSave(save) {
+  closeQuietly(save.fd);
+  removeArmed(save.guard, save.temporary);
 }

@@ -1,8 +1,12 @@
 // Reading the stylesheet: a regular file only, opened without blocking, and
-// read to its end whatever its size says.
+// read to its end whatever its size says. Its path is bytes.
 import fs from 'node:fs';
 import { memoryLeftForTheProcess } from './memory.js';
-import { NOT_A_REGULAR_FILE, NOT_ENOUGH_MEMORY, failure } from './messages.js';
+
+// A failure of kelvogen's own, by the code that the front end words.
+const failure = (code) => Object.assign(new Error(code), { code });
+const NOT_A_REGULAR_FILE = 'NOT_A_REGULAR_FILE';
+const NOT_ENOUGH_MEMORY = 'NOT_ENOUGH_MEMORY';
 
 // What the WebAssembly converter can take, whatever the machine has.
 const LARGEST_STYLESHEET = 2 ** 32 - 1;
