@@ -2,7 +2,15 @@
 // default browser for the viewer page of `kelvogen --view`.
 #pragma once
 
+#include <chrono>
 #include <string>
+
+// Where xdg-open recognises no desktop it runs the browser itself and ends
+// only when the browser does; its own failures come at once. An opener
+// still running after this long has handed the page to a program that shows
+// it, and is left running, so that a run does not wait for the browser to be
+// closed.
+inline constexpr auto kOpenerVerdict = std::chrono::seconds(5);
 
 // Returns the folder for viewer pages in the user's cache folder
 // (XDG_CACHE_HOME, else ~/.cache, on Linux; %LOCALAPPDATA% on Windows),

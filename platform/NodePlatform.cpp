@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -25,6 +26,10 @@
 // 32-bit number, so each is read back unsigned (">>> 0"). A call that
 // fails returns -1 and leaves node's error code as the pending result; a
 // call that returns text leaves it there too, taken with kelvogen_node_take.
+// What kelvogen_node_start_program returns for a program still running
+// when the wait is over.
+constexpr int kProgramStillRunning = -3;
+
 // NOLINTBEGIN: the macro's own shape
 EM_JS(double, kelvogen_node_pending_size, (),
       { return Module.node.pendingSize(); });
@@ -92,6 +97,15 @@ EM_JS(int, kelvogen_node_run_program,
             HEAPU8.subarray(path >>> 0, (path >>> 0) + (size >>> 0)),
             HEAPU8.subarray(words >>> 0, (words >>> 0) + (wordsSize >>> 0)),
             HEAPU8.subarray(input >>> 0, (input >>> 0) + (inputSize >>> 0)));
+      });
+EM_JS(int, kelvogen_node_start_program,
+      (const char* path, std::size_t size, const char* words,
+       std::size_t wordsSize, int waitMilliseconds),
+      {
+        return Module.node.startProgram(
+            HEAPU8.subarray(path >>> 0, (path >>> 0) + (size >>> 0)),
+            HEAPU8.subarray(words >>> 0, (words >>> 0) + (wordsSize >>> 0)),
+            waitMilliseconds);
       });
 EM_JS(int, kelvogen_node_make_folder, (const char* path, std::size_t size), {
   return Module.node.makeFolder(
@@ -372,8 +386,12 @@ bool OpenWithDesktop(const std::string& path, std::string& reason) {
     reason = "xdg-open: " + NodeErrorWords("ENOENT");
     return false;
   }
-  const int status = RunProgram(opener, {"xdg-open", path}, {});
-  if (status == 0) return true;
+  // No argument can hold a NUL, so one ends each.
+  const std::string words = "xdg-open" + std::string(1, '\0') + path + '\0';
+  const int status = kelvogen_node_start_program(
+      opener.data(), opener.size(), words.data(), words.size(),
+      static_cast<int>(std::chrono::milliseconds(kOpenerVerdict).count()));
+  if (status == 0 || status == kProgramStillRunning) return true;
   reason = status >= 0 ? "xdg-open ended with status " + std::to_string(status)
            : status == kProgramEndedBySignal ? "xdg-open was ended by a signal"
                                              : "could not start xdg-open";

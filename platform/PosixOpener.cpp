@@ -77,12 +77,6 @@ bool OpenWithDesktop(const std::string& path, std::string& reason) {
     reason = "xdg-open: " + std::string(std::strerror(started));
     return false;
   }
-  // Where xdg-open recognises no desktop it runs the browser itself and ends
-  // only when the browser does; its own failures come at once. An opener
-  // still running after kOpenerVerdict has handed the page to a program
-  // that shows it, and is left running, so that the run does not wait for
-  // the browser to be closed.
-  constexpr auto kOpenerVerdict = std::chrono::seconds(5);
   const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
   int status = 0;
   for (;;) {

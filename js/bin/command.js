@@ -6,6 +6,7 @@
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
+import { startForWorker } from './platform.js';
 import { endOnSignals, guardOver, makeGuardMemory } from './save.js';
 
 const FAILED = 1;
@@ -42,7 +43,10 @@ function runOnWorker(guard, words) {
     // limit such as `ulimit -v 1572864` leaves beside the module's memory.
     const worker = new Worker(new URL('./run.js', import.meta.url),
       { workerData: { guard, words }, resourceLimits: { codeRangeSizeMb: 32 } });
-    worker.on('message', (message) => { outcome = message; });
+    worker.on('message', (message) => {
+      if (message.start) startForWorker(message.start);
+      else outcome = message;
+    });
     worker.on('error', (error) => {
       // A thread that could not start, as when few file descriptors are
       // left, says why only in its message.

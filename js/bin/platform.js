@@ -4,21 +4,41 @@
 // that fails returns -1 and leaves node's error code pending, for the
 // front end to tell in the program's words; what the user reads is never
 // worded here.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import tty from 'node:tty';
+import { parentPort } from 'node:worker_threads';
 import { readStylesheet } from './stylesheet.js';
 import { abandonSave, beginSave, finishSave, writeToSave } from './save.js';
 
 const FAILED = -1;
 const NOT_STARTED = -1;
 const ENDED_BY_SIGNAL = -2;
+const STILL_RUNNING = -3;
 
 // The code of error, as NodePlatform.cpp names it: node's code, or one of
 // kelvogen's own reasons.
 function codeOf(error) {
   if (error instanceof RangeError) return 'NOT_ENOUGH_MEMORY';
   return error.code ?? String(error.message);
+}
+
+// On the main thread, starts the program a worker's startProgram asks for
+// and tells the worker its exit status when it ends. The program does not
+// keep node running once the worker is done.
+export function startForWorker({ path, words, ended }) {
+  let told = false;
+  const tell = (status) => {
+    if (told) return;
+    told = true;
+    Atomics.store(ended, 1, status);
+    Atomics.store(ended, 0, 1);
+    Atomics.notify(ended, 0);
+  };
+  const child = spawn(path, words.slice(1), { argv0: words[0], stdio: 'ignore' });
+  child.unref();
+  child.on('error', () => tell(NOT_STARTED));
+  child.on('exit', (code) => tell(code ?? ENDED_BY_SIGNAL));
 }
 
 // Makes the adapter that the module calls as Module.node; guard is the
@@ -179,6 +199,18 @@ export function makeAdapter(guard) {
       });
       if (run.error) return NOT_STARTED;
       return run.status === null ? ENDED_BY_SIGNAL : run.status;
+    },
+    // Starts the program at path as runProgram does, its standard input
+    // too from nowhere, and returns its exit status if it ends within
+    // waitMilliseconds, or STILL_RUNNING, leaving it running. The main
+    // thread starts it: this thread is busy in the module and would not see
+    // it end.
+    startProgram(path, argumentBytes, waitMilliseconds) {
+      const words = copy(argumentBytes).toString('utf8').split('\0').slice(0, -1);
+      const ended = new Int32Array(new SharedArrayBuffer(8));
+      parentPort.postMessage({ start: { path: copy(path).toString('utf8'), words, ended } });
+      if (Atomics.wait(ended, 0, 0, waitMilliseconds) === 'timed-out') return STILL_RUNNING;
+      return ended[1];
     },
     makeFolder(path) {
       try {
