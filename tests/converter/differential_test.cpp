@@ -8,14 +8,17 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ConversionCases.h"
 #include "GeneratedStylesheets.h"
 #include "PathologicalFamilies.h"
 #include "Reference.h"
 #include "comments/modComments.h"
 #include "modMain.h"
 #include "modMarking.h"
+#include "modOnePass.h"
 
 using namespace kelvogen::impl;
 
@@ -130,6 +133,151 @@ TEST(Differential, OnePassAndBothScansMatchTheLiteralSteps) {
                       << ::testing::PrintToString(css);
       }
     }
+  }
+}
+
+// Every way to the document against the literal reference: the one pass
+// over the text as it is (whole, in pieces, read only) with each scan, and
+// the marking pass that takes the texts the one pass does not. Where the one
+// pass takes a text is checked too, so that the texts below reach it.
+std::string Mismatch(const std::string& css) {
+  const std::string expected = reference::ConvertStylesheet(css);
+  for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+    const char* name = scan == ByteScan::Vector ? "vector" : "scalar";
+    std::string joined;
+    ConvertReadOnlyStylesheetInPieces(
+        css, [&joined](std::string_view piece) { joined += piece; },
+        css.size() % 61, scan);
+    const std::pair<const char*, std::string> ways[] = {
+        {"ConvertStylesheet", ConvertStylesheet(css, scan)},
+        {"ConvertReadOnlyStylesheet", ConvertReadOnlyStylesheet(css, scan)},
+        {"ConvertStylesheetByMarking", ConvertStylesheetByMarking(css, scan)},
+        {"ConvertReadOnlyStylesheetInPieces", joined},
+    };
+    for (const auto& [way, document] : ways) {
+      if (document != expected) return std::string(way) + ", " + name;
+    }
+  }
+  return {};
+}
+
+// The tokens that decide the cut into rules and the one pass's spans, with
+// "\r" only before "\n" and no opener right after a comment, so that the one
+// pass takes every text made of them; runs long enough that stops fall
+// anywhere in a 64-byte window and at the end of the text.
+constexpr std::string_view kOnePassTokens[] = {
+    "\r\n",
+    "\n",
+    "{",
+    "}",
+    ";",
+    ":",
+    ",",
+    "|",
+    " ",
+    "  ",
+    "\t",
+    "&",
+    "<",
+    ">",
+    "]]>",
+    "\"",
+    "\x01",
+    "/",
+    "*",
+    "/* c */",
+    "/*",
+    "*/",
+    "\xEF\xBF\xBE",
+    "aaa",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+};
+
+TEST(Differential, OnePassMatchesTheMarkingPassAndTheReference) {
+  std::vector<std::string> texts;
+  for (const ConversionCase& c : ConversionCases()) texts.push_back(c.css);
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    texts.push_back(family.generate(3000));
+  }
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 20000; ++round) {
+    texts.push_back(GeneratedStylesheet(random));
+  }
+  std::uniform_int_distribution<std::size_t> pick(
+      0, std::size(kOnePassTokens) - 1);
+  std::uniform_int_distribution<int> length(0, 80);
+  std::size_t taken = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string css;
+    for (int n = length(random); n > 0; --n)
+      css += kOnePassTokens[pick(random)];
+    if (!CommentsGoInOnePass(css)) continue;  // "*/*" or "/*/*"
+    EXPECT_TRUE(GoesInOnePass(css, ByteScan::Vector))
+        << ::testing::PrintToString(css);
+    EXPECT_EQ(GoesInOnePass(css, ByteScan::Scalar),
+              GoesInOnePass(css, ByteScan::Vector));
+    ++taken;
+    texts.push_back(std::move(css));
+  }
+  EXPECT_GT(taken, 5000U) << "the texts must reach the one pass";
+  int mismatches = 0;
+  for (const std::string& css : texts) {
+    const std::string way = Mismatch(css);
+    if (way.empty()) continue;
+    ADD_FAILURE() << way << " differs from the reference for "
+                  << ::testing::PrintToString(css);
+    if (++mismatches == 5) break;
+  }
+}
+
+// Texts the one pass must leave to the marking pass: a "\r" that a removal
+// may join with a "\n", and comments that one left-to-right pass does not
+// remove; and texts it takes.
+TEST(Differential, OnePassTakesOnlyTextsWhosePiecesLieInThem) {
+  const struct {
+    std::string_view css;
+    bool taken;
+  } rows[] = {
+      {"a{b:c}\r\n", true},      {"a{b:c}/* x */d{e:f}", true},
+      {"a{b:c}\r", false},       {"a{b:\rc}", false},
+      {"a{b:\r\r\n\nc}", false}, {"a{b:\r/**/\nc}", false},
+      {"/*/**/a{b:c}", false},   {"/**/*/a{b:c}", false},
+  };
+  for (const auto& row : rows) {
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      EXPECT_EQ(GoesInOnePass(row.css, scan), row.taken)
+          << ::testing::PrintToString(std::string(row.css));
+    }
+    EXPECT_EQ(Mismatch(std::string(row.css)), "")
+        << ::testing::PrintToString(std::string(row.css));
+  }
+}
+
+// The shapes where the pieces of the one pass are not the stylesheet's
+// bytes as they lie, each where an earlier attempt or a first draft went
+// wrong: a ";" dropped before "}" that leaves a selector text empty or of
+// spaces only, a ";" kept before "{" and the marker, pieces cut by comments
+// and line breaks, and a rule left open at the end after lines were written.
+TEST(Differential, OnePassOnPiecesCutFromTheText) {
+  for (const std::string_view css : {
+           ";}b{c:d}",
+           "  ;}b{c:d}",
+           ";/* x */}b{c:d}",
+           ";\r\n}b{c:d}",
+           "a;{b:c}",
+           "a;|b:c|",
+           "a;;}b{c}",
+           "a/* x */b{c/* y */d:e/**/f}",
+           "a\r\nb{c\r\nd:e\r\nf;\r\n}",
+           "  /* x */ a  {  b : c  }",
+           "a{b:c}d{e:f",
+           "a{b:c}d{e:f;g:h;",
+           "a{b:c}d",
+           "a{b:c}d/* open",
+           "a{b:c /* open }",
+       }) {
+    EXPECT_EQ(Mismatch(std::string(css)), "")
+        << ::testing::PrintToString(std::string(css));
   }
 }
 

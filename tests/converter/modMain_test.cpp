@@ -11,6 +11,7 @@
 
 #include "ConversionCases.h"
 #include "TestSupport.h"
+#include "modOnePass.h"
 
 using namespace kelvogen::impl;
 
@@ -221,8 +222,15 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
       EXPECT_GE(bound, document.size());
       EXPECT_LE(bound, document.size() + c.mostOver);
       // The document is written within what was reserved for it: it never
-      // grows (which would copy it and hold it twice).
-      EXPECT_LE(document.capacity(), bound + 4096);
+      // grows (which would copy it and hold it twice). The one pass reserves
+      // by its own bound.
+      const bool onePass = GoesInOnePass(c.css, scan);
+      const std::size_t reserved =
+          onePass ? OnePassSizeBound(c.css, scan) : bound;
+      EXPECT_LE(document.capacity(), reserved + 4096);
+      if (onePass) {
+        EXPECT_GE(reserved, document.size());
+      }
     }
   }
 }

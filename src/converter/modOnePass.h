@@ -1,0 +1,31 @@
+// The conversion in one pass over the stylesheet as it is: the bytes that
+// cut it into rules, selectors and declarations are found a block at a time
+// and each piece is written to the document from where it lies, without
+// rewriting the stylesheet first.
+#pragma once
+
+#include <string_view>
+
+#include "modDocument.h"
+#include "modMarking.h"
+
+namespace kelvogen::impl {
+
+// Whether WriteInOnePass takes text: its comments go in one left-to-right
+// pass and every "\r" is followed by "\n", so that removing them joins no
+// new "\r\n" and the pieces are the stylesheet's own bytes less comments
+// and line breaks.
+bool GoesInOnePass(std::string_view text, ByteScan scan);
+
+// Returns at least the size of the document of text that WriteInOnePass
+// writes, from counts of the bytes that may start a rule, a line or an
+// escape, so that a whole document can be reserved once.
+std::size_t OnePassSizeBound(std::string_view text, ByteScan scan);
+
+// Writes the document of text, which GoesInOnePass takes, into document,
+// whose Text is empty; text is only read. A document handed out in pieces
+// needs room for a piece; a whole one is reserved by OnePassSizeBound.
+void WriteInOnePass(std::string_view text, DocumentBuffer& document,
+                    ByteScan scan);
+
+}  // namespace kelvogen::impl
