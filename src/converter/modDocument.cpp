@@ -176,6 +176,23 @@ inline char* PutXmlText(char* out, std::string_view text, bool attribute,
   return PutLongerXmlText(out, text, attribute, scan);
 }
 
+// PutXmlText for a text known to hold no byte that needs an escape: a copy,
+// sixteen bytes at a time with the vector scan.
+inline char* PutPlainText(char* out, std::string_view text, ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) {
+    for (std::size_t i = 0; i < text.size(); i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       LoadBlock(text.data() + i));
+    }
+    return out + text.size();
+  }
+#else
+  (void)scan;
+#endif
+  return Put(out, text);
+}
+
 #if defined(__SSE2__)
 // The bytes of text that kXmlAttention marks; reads up to kSlack bytes
 // beyond text.
@@ -260,20 +277,23 @@ char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
 }
 
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
-                      ByteScan scan) {
+                      ByteScan scan, bool plain) {
   ForEachPieceOf(selectorText, ',', scan, [&](std::string_view selector) {
     selector = TrimSpaces(selector);
-    char* out =
-        MakeRoom(document, kSelectorStart.size() + kSelectorEnd.size() +
-                               EscapedSizeBound(selector, scan) + kSlack);
+    char* out = MakeRoom(
+        document,
+        kSelectorStart.size() + kSelectorEnd.size() +
+            (plain ? selector.size() : EscapedSizeBound(selector, scan)) +
+            kSlack);
     out = Put(out, kSelectorStart);
-    out = PutXmlText(out, selector, false, scan);
+    out = plain ? PutPlainText(out, selector, scan)
+                : PutXmlText(out, selector, false, scan);
     Finish(document, Put(out, kSelectorEnd));
   });
 }
 
 void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
-                     ByteScan scan) {
+                     ByteScan scan, bool plain) {
   // The pieces of the declaration at ":": the name is the first, the value
   // the second; a value holding a colon is cut off there.
   const std::size_t colon = FindByte(declaration, ':', scan);
@@ -287,10 +307,18 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
   } else {
     name = TrimSpaces(declaration);  // kept, so no stylesheet text is lost
   }
-  char* out = MakeRoom(document,
-                       kPropertyStart.size() + kPropertyValueStart.size() +
-                           kPropertyEnd.size() + EscapedSizeBound(name, scan) +
-                           EscapedSizeBound(value, scan) + kSlack);
+  constexpr std::size_t kMarkup = kPropertyStart.size() +
+                                  kPropertyValueStart.size() +
+                                  kPropertyEnd.size() + kSlack;
+  if (plain) {
+    char* out = MakeRoom(document, kMarkup + name.size() + value.size());
+    out = PutPlainText(Put(out, kPropertyStart), name, scan);
+    out = PutPlainText(Put(out, kPropertyValueStart), value, scan);
+    Finish(document, Put(out, kPropertyEnd));
+    return;
+  }
+  char* out = MakeRoom(document, kMarkup + EscapedSizeBound(name, scan) +
+                                     EscapedSizeBound(value, scan));
   out = Put(out, kPropertyStart);
   out = PutXmlText(out, name, true, scan);
   out = Put(out, kPropertyValueStart);
@@ -301,7 +329,7 @@ void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
 void PutPropertyLines(DocumentBuffer& document,
                       std::string_view declarationText, ByteScan scan) {
   ForEachPieceOf(declarationText, ';', scan, [&](std::string_view declaration) {
-    PutPropertyLine(document, declaration, scan);
+    PutPropertyLine(document, declaration, scan, false);
   });
 }
 

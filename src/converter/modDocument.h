@@ -107,13 +107,15 @@ void ForEachPieceOf(std::string_view text, char delimiter, ByteScan scan,
 
 // Writes one selector line per comma-separated selector of selectorText
 // (none for an empty text). Each text the line writers take is followed by
-// kSlack readable bytes.
+// kSlack readable bytes; plain says that it holds no byte that may need an
+// escape (markup characters, controls, the lead byte of U+FFFE), so that it
+// is copied without a look.
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,
-                      ByteScan scan);
+                      ByteScan scan, bool plain = false);
 
 // Writes the property line of one declaration (none for a blank one).
 void PutPropertyLine(DocumentBuffer& document, std::string_view declaration,
-                     ByteScan scan);
+                     ByteScan scan, bool plain = false);
 
 // Writes one property line per semicolon-separated declaration.
 void PutPropertyLines(DocumentBuffer& document,

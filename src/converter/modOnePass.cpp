@@ -30,47 +30,82 @@ bool IsStop(char c) {
          c == '\r';
 }
 
-std::uint64_t StopBitsScalar(const char* data) {
-  std::uint64_t bits = 0;
+// The bytes the escaping copy looks at: markup characters, controls XML
+// cannot carry, and the lead byte of U+FFFE and U+FFFF.
+bool NeedsLook(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' ||
+         c == '<' || c == '>' || c == '"' || u == 0xEF;
+}
+
+// The bits of one window, bit k for its byte k.
+struct Window {
+  std::uint64_t Stops = 0;
+  std::uint64_t Looks = 0;  // bytes that NeedsLook
+};
+
+Window WindowScalar(const char* data) {
+  Window w;
   for (std::size_t k = 0; k < kWindow; ++k) {
-    bits |= static_cast<std::uint64_t>(IsStop(data[k])) << k;
+    w.Stops |= static_cast<std::uint64_t>(IsStop(data[k])) << k;
+    w.Looks |= static_cast<std::uint64_t>(NeedsLook(data[k])) << k;
   }
-  return bits;
+  return w;
 }
 
 #if defined(__SSE2__)
-std::uint64_t StopBitsVector(const char* data) {
-  std::uint64_t bits = 0;
+// The bytes of block from low to low + 2, as 0xFF bytes.
+inline __m128i BytesFromTo(__m128i block, char low) {
+  const __m128i above = _mm_sub_epi8(block, _mm_set1_epi8(low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
+}
+
+Window WindowVector(const char* data) {
+  Window w;
   for (std::size_t k = 0; k < kWindow; k += 16) {
     const __m128i x = LoadBlock(data + k);
-    const __m128i braces =
-        _mm_or_si128(_mm_or_si128(BytesEqual(x, '{'), BytesEqual(x, '}')),
-                     BytesEqual(x, RuleMarker));
-    const __m128i others =
-        _mm_or_si128(_mm_or_si128(BytesEqual(x, ';'), BytesEqual(x, '/')),
-                     BytesEqual(x, '\r'));
-    bits |= static_cast<std::uint64_t>(ByteBits(_mm_or_si128(braces, others)))
-            << k;
+    // "{", the marker and "}" are 0x7B to 0x7D.
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(BytesFromTo(x, '{'), BytesEqual(x, ';')),
+                     _mm_or_si128(BytesEqual(x, '/'), BytesEqual(x, '\r')));
+    w.Stops |= static_cast<std::uint64_t>(ByteBits(stops)) << k;
+    // Wider than NeedsLook, which only costs a look: every byte below 0x20
+    // but tab and line feed, and every byte from 0x80 (as signed, below
+    // 0x20 too). "<" and ">" differ in one bit, as do the quote and "&".
+    const __m128i low =
+        _mm_andnot_si128(_mm_or_si128(BytesEqual(x, '\t'), BytesEqual(x, '\n')),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    const __m128i markup = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+        _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(4)), _mm_set1_epi8('&')));
+    w.Looks |= static_cast<std::uint64_t>(ByteBits(_mm_or_si128(low, markup)))
+               << k;
   }
-  return bits;
+  return w;
 }
 #endif
 
-// The stops among the 64 bytes from at (fewer at the end of text), bit k
-// for the byte at + k.
-std::uint64_t StopBits(std::string_view text, std::size_t at, ByteScan scan) {
-  const char* data = text.data() + at;
-  char last[kWindow] = {};  // the end of the text, padded with no stops
-  if (text.size() - at < kWindow) {
-    std::memcpy(last, data, text.size() - at);
-    data = last;
-  }
+Window WindowOf(const char* data, ByteScan scan) {
 #if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return StopBitsVector(data);
+  if (scan == ByteScan::Vector) return WindowVector(data);
 #else
   (void)scan;
 #endif
-  return StopBitsScalar(data);
+  return WindowScalar(data);
+}
+
+// The end of the text, padded with plain bytes.
+[[gnu::noinline]] Window LastWindow(std::string_view text, std::size_t at,
+                                    ByteScan scan) {
+  char last[kWindow] = {};
+  std::memcpy(last, text.data() + at, text.size() - at);
+  return WindowOf(last, scan);
+}
+
+// The window of the 64 bytes from at (fewer at the end of text).
+inline Window WindowAt(std::string_view text, std::size_t at, ByteScan scan) {
+  if (text.size() - at < kWindow) return LastWindow(text, at, scan);
+  return WindowOf(text.data() + at, scan);
 }
 
 bool AllSpaces(std::string_view text) {
@@ -88,11 +123,43 @@ struct Pass {
   std::string_view Text;
   DocumentBuffer* Document = nullptr;
   ByteScan Scan = ByteScan::Vector;
+  // The window being visited, and one past the last byte before it that
+  // needs a look (or beyond: never less), 0 for none.
+  std::size_t Base = 0;
+  Window Bits;
+  std::size_t LooksEnd = 0;
   bool InDeclarations = false;
   std::size_t SpanStart = 0;
   std::vector<Span> Spans;
   std::string Gathered;
 };
+
+// Moves the pass to the window at base.
+void MoveTo(Pass& p, std::size_t base) {
+  if (p.Bits.Looks != 0) {
+    p.LooksEnd = p.Base + kWindow -
+                 static_cast<std::size_t>(std::countl_zero(p.Bits.Looks));
+  }
+  p.Base = base;
+  p.Bits = base < p.Text.size() ? WindowAt(p.Text, base, p.Scan) : Window{};
+}
+
+// Whether no byte in [begin, end) needs a look; end is at most one past the
+// window.
+bool Plain(const Pass& p, std::size_t begin, std::size_t end) {
+  std::size_t looksEnd = p.LooksEnd;
+  if (end > p.Base) {
+    const std::size_t in = end - p.Base;
+    const std::uint64_t below =
+        in >= kWindow ? p.Bits.Looks
+                      : p.Bits.Looks & ((std::uint64_t{1} << in) - 1);
+    if (below != 0) {
+      looksEnd =
+          p.Base + kWindow - static_cast<std::size_t>(std::countl_zero(below));
+    }
+  }
+  return looksEnd <= begin;
+}
 
 void EndSpan(Pass& p, std::size_t end) {
   if (end > p.SpanStart) p.Spans.push_back({p.SpanStart, end});
@@ -101,7 +168,8 @@ void EndSpan(Pass& p, std::size_t end) {
 // The piece's text as the normalised stylesheet holds it, less the spaces
 // at its ends that trimming drops anyway, followed by kSlack readable
 // bytes; with dropSemicolon, less a last ";" (the one before a "}").
-std::string_view PieceText(Pass& p, bool dropSemicolon) {
+std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain) {
+  plain = false;
   const std::vector<Span>& spans = p.Spans;
   if (spans.empty()) return {};
   // One span that is not all spaces, or none, is written where it lies.
@@ -123,6 +191,7 @@ std::string_view PieceText(Pass& p, bool dropSemicolon) {
     // A ";" so dropped ends the last span, which is then the one chosen.
     if (dropSemicolon && p.Text[spans.back().End - 1] == ';') --s.End;
     if (s.End > s.Begin && s.End + kSlack <= p.Text.size()) {
+      plain = Plain(p, s.Begin, s.End);
       return p.Text.substr(s.Begin, s.End - s.Begin);
     }
   }
@@ -138,7 +207,9 @@ std::string_view PieceText(Pass& p, bool dropSemicolon) {
 }
 
 void EndDeclaration(Pass& p) {
-  PutPropertyLine(*p.Document, PieceText(p, false), p.Scan);
+  bool plain = false;
+  const std::string_view declaration = PieceText(p, false, plain);
+  PutPropertyLine(*p.Document, declaration, p.Scan, plain);
   p.Spans.clear();
 }
 
@@ -151,7 +222,9 @@ void EndPiece(Pass& p, char brace) {
     document.Kept = document.Used;
   } else {
     PutText(document, kStyleStart);
-    PutSelectorLines(document, PieceText(p, brace == '}'), p.Scan);
+    bool plain = false;
+    const std::string_view selectors = PieceText(p, brace == '}', plain);
+    PutSelectorLines(document, selectors, p.Scan, plain);
     p.Spans.clear();
   }
   p.InDeclarations = !p.InDeclarations;
@@ -316,24 +389,22 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   p.Text = text;
   p.Document = &document;
   p.Scan = scan;
-  std::size_t base = 0;
-  std::uint64_t stops = text.empty() ? 0 : StopBits(text, 0, scan);
+  p.Bits = text.empty() ? Window{} : WindowAt(text, 0, scan);
   for (;;) {
+    std::uint64_t& stops = p.Bits.Stops;
     if (stops == 0) {
-      base += kWindow;
-      if (base >= text.size()) break;
-      stops = StopBits(text, base, scan);
+      if (p.Base + kWindow >= text.size()) break;
+      MoveTo(p, p.Base + kWindow);
       continue;
     }
     const std::size_t at =
-        base + static_cast<std::size_t>(std::countr_zero(stops));
+        p.Base + static_cast<std::size_t>(std::countr_zero(stops));
     stops &= stops - 1;
     if (at < p.SpanStart) continue;  // inside a comment already taken
     const std::size_t next = TakeStop(p, at);
     if (next > at + 1) {  // after a comment: look again from its end
       if (next >= text.size()) break;
-      base = next;
-      stops = StopBits(text, base, scan);
+      MoveTo(p, next);
     }
   }
   // The lines of a rule without its closing brace are not kept, nor is the

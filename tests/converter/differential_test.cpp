@@ -349,13 +349,14 @@ TEST(Differential, EscapesAtEveryPositionOfABlock) {
     for (std::size_t at = 0; at <= run.size(); ++at) {
       const std::string text =
           run.substr(0, at) + std::string(mark) + run.substr(at);
-      const std::string css =
-          text + "{" + text + ":" + text + "}" + "a{b:" + text + "}";
-      const std::string expected = reference::ConvertStylesheet(css);
-      for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-        EXPECT_EQ(ConvertStylesheet(css, scan), expected)
-            << (scan == ByteScan::Vector ? "vector" : "scalar") << " scan of "
-            << ::testing::PrintToString(css);
+      // Also after a comment and line breaks, where the one pass looks at
+      // the text again from the comment's end, and with the escape in the
+      // other windows of 64 bytes.
+      for (const std::string& css :
+           {text + "{" + text + ":" + text + "}" + "a{b:" + text + "}",
+            "/* c */" + text + "\r\n{" + text + ":" + text + ";\r\n" + run +
+                run + ":" + text + "}/**/" + run + text + "{b:" + text + "}"}) {
+        EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css);
       }
     }
     // Texts long enough for their escapes to be counted before they are
