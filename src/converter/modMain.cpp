@@ -131,7 +131,13 @@ void BuildMarkedDocument(std::string text, DocumentBuffer& document,
 // a text the caller keeps (kept is not null), on a copy of it.
 void BuildDocument(std::string_view text, std::string* owned,
                    DocumentBuffer& document, ByteScan scan) {
-  if (GoesInOnePass(text, scan)) {
+  bool onePass = GoesInOnePass(text, scan);
+  if (onePass && document.Take == nullptr) {
+    const std::size_t bound = OnePassSizeBound(text, scan);
+    onePass = bound <= kMostOnePassReserve * text.size() + kMostRoomUnused;
+    if (onePass) document.Text.reserve(bound + kMostRoomUnused);
+  }
+  if (onePass) {
     WriteInOnePass(text, document, scan);
   } else if (owned != nullptr) {
     BuildMarkedDocument(std::move(*owned), document, scan);

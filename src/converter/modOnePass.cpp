@@ -379,8 +379,6 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   // than that grows the buffer as a string grows.
   if (document.Take != nullptr) {
     document.Text.reserve(document.PieceSize + kRoomStep + kMostRoomUnused);
-  } else {
-    document.Text.reserve(OnePassSizeBound(text, scan) + kMostRoomUnused);
   }
   PutText(document, kDocumentHeader);
   document.Tentative = true;

@@ -4,6 +4,7 @@
 // rewriting the stylesheet first.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "modDocument.h"
@@ -22,9 +23,16 @@ bool GoesInOnePass(std::string_view text, ByteScan scan);
 // escape, so that a whole document can be reserved once.
 std::size_t OnePassSizeBound(std::string_view text, ByteScan scan);
 
+// A whole document is made by the one pass only when OnePassSizeBound is at
+// most this many times the stylesheet's size (about 3 for real stylesheets),
+// so that its reservation stays near the document's size; a text of
+// separators alone ("200 MB of ;") is left to the marking pass, which counts
+// its lines exactly.
+inline constexpr std::size_t kMostOnePassReserve = 4;
+
 // Writes the document of text, which GoesInOnePass takes, into document,
-// whose Text is empty; text is only read. A document handed out in pieces
-// needs room for a piece; a whole one is reserved by OnePassSizeBound.
+// whose Text is empty, or reserved for a whole document by
+// OnePassSizeBound; text is only read.
 void WriteInOnePass(std::string_view text, DocumentBuffer& document,
                     ByteScan scan);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -224,12 +225,16 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
       // The document is written within what was reserved for it: it never
       // grows (which would copy it and hold it twice). The one pass reserves
       // by its own bound.
-      const bool onePass = GoesInOnePass(c.css, scan);
-      const std::size_t reserved =
-          onePass ? OnePassSizeBound(c.css, scan) : bound;
-      EXPECT_LE(document.capacity(), reserved + 4096);
-      if (onePass) {
-        EXPECT_GE(reserved, document.size());
+      // The one pass reserves by its own bound, where that is within a few
+      // times the stylesheet: 200 MB of ";" must not reserve 7 GB.
+      const std::size_t onePassBound = OnePassSizeBound(c.css, scan);
+      EXPECT_LE(
+          document.capacity(),
+          std::max(bound, std::min(onePassBound,
+                                   kMostOnePassReserve * c.css.size() + 4096)) +
+              4096);
+      if (GoesInOnePass(c.css, scan)) {
+        EXPECT_GE(onePassBound, document.size());
       }
     }
   }
