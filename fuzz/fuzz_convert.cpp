@@ -11,6 +11,7 @@
 
 #include "Reference.h"
 #include "comments/modComments.h"
+#include "modDocument.h"
 #include "modMain.h"
 #include "modMarking.h"
 #include "modOnePass.h"
@@ -80,10 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ByteScan::Scalar);
   ExpectSame("ConvertReadOnlyStylesheetInPieces byte by byte", joined,
              document);
-  if (GoesInOnePass(css, ByteScan::Vector) &&
-      OnePassSizeBound(css, ByteScan::Scalar) < document.size()) {
-    std::fprintf(stderr, "one-pass bound is below the document\n");
-    std::abort();
+  if (GoesInOnePass(css, ByteScan::Vector)) {
+    if (OnePassSizeBound(css, ByteScan::Scalar) < document.size()) {
+      std::fprintf(stderr, "one-pass bound is below the document\n");
+      std::abort();
+    }
+    // Each width of the one pass's windows that the processor has.
+    for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
+      if (!MachineHas(width)) continue;
+      DocumentBuffer written;
+      WriteInOnePass(css, written, ByteScan::Vector, width);
+      written.Text.resize(written.Used);
+      ExpectSame("WriteInOnePass at each width", written.Text, document);
+    }
   }
   // The one pass over the comment-free text, and the document bound it
   // counts: never below the document, never far above it.

@@ -19,6 +19,10 @@
 #include "comments/modComments.h"
 #include "modByteClass.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace kelvogen::impl {
 
 namespace {
@@ -85,27 +89,69 @@ Window WindowVector(const char* data) {
 }
 #endif
 
-Window WindowOf(const char* data, ByteScan scan) {
-#if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return WindowVector(data);
-#else
-  (void)scan;
+#if defined(__x86_64__) && defined(__GNUC__)
+// WindowVector 32 bytes at a time, for processors with AVX2; the same bits.
+[[gnu::target("avx2")]] Window WindowAvx2(const char* data) {
+  Window w;
+  for (std::size_t k = 0; k < kWindow; k += 32) {
+    const __m256i x =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
+    const __m256i above = _mm256_sub_epi8(x, _mm256_set1_epi8('{'));
+    const __m256i braces =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
+    const __m256i stops = _mm256_or_si256(
+        _mm256_or_si256(braces, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
+    w.Stops |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
+               << k;
+    const __m256i low = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x));
+    const __m256i markup = _mm256_or_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(2)),
+                          _mm256_set1_epi8('>')),
+        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(4)),
+                          _mm256_set1_epi8('&')));
+    w.Looks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                   _mm256_movemask_epi8(_mm256_or_si256(low, markup))))
+               << k;
+  }
+  return w;
+}
 #endif
-  return WindowScalar(data);
+
+using Classify = Window (*)(const char* data);
+
+Classify ClassifierOf(ByteScan scan, WindowWidth width) {
+  if (scan == ByteScan::Scalar) return WindowScalar;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (width == WindowWidth::Avx2) return WindowAvx2;
+#endif
+#if defined(__SSE2__)
+  (void)width;
+  return WindowVector;
+#else
+  (void)width;
+  return WindowScalar;
+#endif
 }
 
 // The end of the text, padded with plain bytes.
 [[gnu::noinline]] Window LastWindow(std::string_view text, std::size_t at,
-                                    ByteScan scan) {
+                                    Classify classify) {
   char last[kWindow] = {};
   std::memcpy(last, text.data() + at, text.size() - at);
-  return WindowOf(last, scan);
+  return classify(last);
 }
 
 // The window of the 64 bytes from at (fewer at the end of text).
-inline Window WindowAt(std::string_view text, std::size_t at, ByteScan scan) {
-  if (text.size() - at < kWindow) return LastWindow(text, at, scan);
-  return WindowOf(text.data() + at, scan);
+inline Window WindowAt(std::string_view text, std::size_t at,
+                       Classify classify) {
+  if (text.size() - at < kWindow) return LastWindow(text, at, classify);
+  return classify(text.data() + at);
 }
 
 bool AllSpaces(std::string_view text) {
@@ -123,6 +169,7 @@ struct Pass {
   std::string_view Text;
   DocumentBuffer* Document = nullptr;
   ByteScan Scan = ByteScan::Vector;
+  Classify Classifier = WindowScalar;
   // The window being visited, and one past the last byte before it that
   // needs a look (or beyond: never less), 0 for none.
   std::size_t Base = 0;
@@ -141,7 +188,8 @@ void MoveTo(Pass& p, std::size_t base) {
                  static_cast<std::size_t>(std::countl_zero(p.Bits.Looks));
   }
   p.Base = base;
-  p.Bits = base < p.Text.size() ? WindowAt(p.Text, base, p.Scan) : Window{};
+  p.Bits =
+      base < p.Text.size() ? WindowAt(p.Text, base, p.Classifier) : Window{};
 }
 
 // Whether no byte in [begin, end) needs a look; end is at most one past the
@@ -373,8 +421,24 @@ bool GoesInOnePass(std::string_view text, ByteScan scan) {
   return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan);
 }
 
+bool MachineHas(WindowWidth width) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (width == WindowWidth::Avx2) return __builtin_cpu_supports("avx2") != 0;
+#endif
+#if defined(__SSE2__)
+  return width == WindowWidth::Sse2;
+#else
+  (void)width;
+  return false;
+#endif
+}
+
+WindowWidth WidestWindow() {
+  return MachineHas(WindowWidth::Avx2) ? WindowWidth::Avx2 : WindowWidth::Sse2;
+}
+
 void WriteInOnePass(std::string_view text, DocumentBuffer& document,
-                    ByteScan scan) {
+                    ByteScan scan, WindowWidth width) {
   // Handed out in pieces, the document needs a piece's room; a rule longer
   // than that grows the buffer as a string grows.
   if (document.Take != nullptr) {
@@ -387,7 +451,8 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   p.Text = text;
   p.Document = &document;
   p.Scan = scan;
-  p.Bits = text.empty() ? Window{} : WindowAt(text, 0, scan);
+  p.Classifier = ClassifierOf(scan, width);
+  p.Bits = text.empty() ? Window{} : WindowAt(text, 0, p.Classifier);
   for (;;) {
     std::uint64_t& stops = p.Bits.Stops;
     if (stops == 0) {

@@ -23,6 +23,17 @@ bool GoesInOnePass(std::string_view text, ByteScan scan);
 // escape, so that a whole document can be reserved once.
 std::size_t OnePassSizeBound(std::string_view text, ByteScan scan);
 
+// How wide the one pass looks at its 64-byte windows with the vector scan:
+// sixteen bytes at a time (SSE2, the baseline), or 32 (AVX2, where the
+// processor offers it). Every width gives the same bits; tests force each.
+enum class WindowWidth { Sse2, Avx2 };
+
+// Whether this processor (and this build) can look at windows so.
+bool MachineHas(WindowWidth width);
+
+// The widest width MachineHas.
+WindowWidth WidestWindow();
+
 // A whole document is made by the one pass only when OnePassSizeBound is at
 // most this many times the stylesheet's size (about 3 for real stylesheets),
 // so that its reservation stays near the document's size; a text of
@@ -34,6 +45,6 @@ inline constexpr std::size_t kMostOnePassReserve = 4;
 // whose Text is empty, or reserved for a whole document by
 // OnePassSizeBound; text is only read.
 void WriteInOnePass(std::string_view text, DocumentBuffer& document,
-                    ByteScan scan);
+                    ByteScan scan, WindowWidth width = WidestWindow());
 
 }  // namespace kelvogen::impl

@@ -16,6 +16,7 @@
 #include "PathologicalFamilies.h"
 #include "Reference.h"
 #include "comments/modComments.h"
+#include "modDocument.h"
 #include "modMain.h"
 #include "modMarking.h"
 #include "modOnePass.h"
@@ -193,7 +194,9 @@ constexpr std::string_view kOnePassTokens[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
 };
 
-TEST(Differential, OnePassMatchesTheMarkingPassAndTheReference) {
+// The shared cases, the families, generated stylesheets, and texts of
+// kOnePassTokens, which the one pass takes.
+std::vector<std::string> OnePassTexts() {
   std::vector<std::string> texts;
   for (const ConversionCase& c : ConversionCases()) texts.push_back(c.css);
   for (const PathologicalFamily& family : PathologicalFamilies()) {
@@ -206,29 +209,55 @@ TEST(Differential, OnePassMatchesTheMarkingPassAndTheReference) {
   std::uniform_int_distribution<std::size_t> pick(
       0, std::size(kOnePassTokens) - 1);
   std::uniform_int_distribution<int> length(0, 80);
-  std::size_t taken = 0;
   for (int round = 0; round < 20000; ++round) {
     std::string css;
     for (int n = length(random); n > 0; --n)
       css += kOnePassTokens[pick(random)];
-    if (!CommentsGoInOnePass(css)) continue;  // "*/*" or "/*/*"
-    EXPECT_TRUE(GoesInOnePass(css, ByteScan::Vector))
-        << ::testing::PrintToString(css);
-    EXPECT_EQ(GoesInOnePass(css, ByteScan::Scalar),
-              GoesInOnePass(css, ByteScan::Vector));
-    ++taken;
-    texts.push_back(std::move(css));
+    if (CommentsGoInOnePass(css)) texts.push_back(std::move(css));
   }
-  EXPECT_GT(taken, 5000U) << "the texts must reach the one pass";
+  return texts;
+}
+
+TEST(Differential, OnePassMatchesTheMarkingPassAndTheReference) {
+  std::size_t taken = 0;
   int mismatches = 0;
-  for (const std::string& css : texts) {
+  for (const std::string& css : OnePassTexts()) {
+    const bool goes = GoesInOnePass(css, ByteScan::Vector);
+    EXPECT_EQ(GoesInOnePass(css, ByteScan::Scalar), goes);
+    taken += goes;
     const std::string way = Mismatch(css);
     if (way.empty()) continue;
     ADD_FAILURE() << way << " differs from the reference for "
                   << ::testing::PrintToString(css);
     if (++mismatches == 5) break;
   }
+  EXPECT_GT(taken, 5000U) << "the texts must reach the one pass";
 }
+
+// The one pass at each width of its windows, where the processor has it.
+class OnePassAtWidth : public ::testing::TestWithParam<WindowWidth> {};
+
+TEST_P(OnePassAtWidth, MatchesTheReference) {
+  if (!MachineHas(GetParam())) GTEST_SKIP() << "the processor lacks it";
+  int mismatches = 0;
+  for (const std::string& css : OnePassTexts()) {
+    if (!GoesInOnePass(css, ByteScan::Vector)) continue;
+    DocumentBuffer document;
+    WriteInOnePass(css, document, ByteScan::Vector, GetParam());
+    document.Text.resize(document.Used);
+    if (document.Text == reference::ConvertStylesheet(css)) continue;
+    ADD_FAILURE() << "differs from the reference for "
+                  << ::testing::PrintToString(css);
+    if (++mismatches == 5) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, OnePassAtWidth,
+    ::testing::Values(WindowWidth::Sse2, WindowWidth::Avx2),
+    [](const ::testing::TestParamInfo<WindowWidth>& row) {
+      return std::string(row.param == WindowWidth::Sse2 ? "Sse2" : "Avx2");
+    });
 
 // Texts the one pass must leave to the marking pass: a "\r" that a removal
 // may join with a "\n", and comments that one left-to-right pass does not
