@@ -158,6 +158,10 @@ bool AllSpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The longest piece at the end of the stylesheet that is gathered into a
+// buffer with room for the vector loops' reads beyond it.
+constexpr std::size_t kLongestGathered = 4096;
+
 struct Span {
   std::size_t Begin;
   std::size_t End;
@@ -176,6 +180,10 @@ struct Pass {
   Window Bits;
   std::size_t LooksEnd = 0;
   bool InDeclarations = false;
+  // Rules known to close, and rules begun: the lines of a rule that may not
+  // close are kept back from the pieces handed out.
+  std::size_t ClosingRules = 0;
+  std::size_t RulesBegun = 0;
   std::size_t SpanStart = 0;
   std::vector<Span> Spans;
   std::string Gathered;
@@ -216,7 +224,8 @@ void EndSpan(Pass& p, std::size_t end) {
 // The piece's text as the normalised stylesheet holds it, less the spaces
 // at its ends that trimming drops anyway, followed by kSlack readable
 // bytes; with dropSemicolon, less a last ";" (the one before a "}").
-std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain) {
+std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
+                           ByteScan& scan) {
   plain = false;
   const std::vector<Span>& spans = p.Spans;
   if (spans.empty()) return {};
@@ -238,8 +247,12 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain) {
     Span s = spans[chosen];
     // A ";" so dropped ends the last span, which is then the one chosen.
     if (dropSemicolon && p.Text[spans.back().End - 1] == ';') --s.End;
-    if (s.End > s.Begin && s.End + kSlack <= p.Text.size()) {
+    // The vector loops read kSlack bytes beyond a text; a long one at the
+    // end of the stylesheet is written byte by byte instead of gathered.
+    if (s.End > s.Begin && (s.End + kSlack <= p.Text.size() ||
+                            s.End - s.Begin > kLongestGathered)) {
       plain = Plain(p, s.Begin, s.End);
+      if (s.End + kSlack > p.Text.size()) scan = ByteScan::Scalar;
       return p.Text.substr(s.Begin, s.End - s.Begin);
     }
   }
@@ -256,9 +269,43 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain) {
 
 void EndDeclaration(Pass& p) {
   bool plain = false;
-  const std::string_view declaration = PieceText(p, false, plain);
-  PutPropertyLine(*p.Document, declaration, p.Scan, plain);
+  ByteScan scan = p.Scan;
+  const std::string_view declaration = PieceText(p, false, plain, scan);
+  PutPropertyLine(*p.Document, declaration, scan, plain);
   p.Spans.clear();
+}
+
+// A selector text of one selector line, followed by kSlack readable bytes.
+constexpr char kOneBlankSelector[1 + kSlack + 1] = "                 ";
+
+// PutSelectorLines, for a long selector text that the pass writes byte by
+// byte (scan), since it ends within kSlack bytes of the stylesheet's end:
+// the selectors before its last comma that the vector loops can read beyond
+// are written with them, the rest byte by byte. Each part of a cut at a
+// comma gives its selector lines, an empty head the one blank line it gives
+// in the whole text.
+void PutSelectorsNearTheEnd(Pass& p, std::string_view selectors, ByteScan scan,
+                            bool plain) {
+  DocumentBuffer& document = *p.Document;
+  const std::size_t start =
+      static_cast<std::size_t>(selectors.data() - p.Text.data());
+  if (scan == p.Scan || selectors.empty() || start + kSlack >= p.Text.size()) {
+    PutSelectorLines(document, selectors, scan, plain);
+    return;
+  }
+  const std::size_t comma =
+      selectors.rfind(',', p.Text.size() - kSlack - start);
+  if (comma == std::string_view::npos) {
+    PutSelectorLines(document, selectors, scan, plain);
+    return;
+  }
+  const std::string_view blank(kOneBlankSelector, 1);
+  const std::string_view head = selectors.substr(0, comma);
+  const std::string_view tail = selectors.substr(comma + 1);
+  PutSelectorLines(document, head.empty() ? blank : head, p.Scan, plain);
+  // The tail is never empty: the comma is at least kSlack bytes from the
+  // end.
+  PutSelectorLines(document, tail, scan, plain);
 }
 
 // A brace, or the rule marker, at position at ends the piece.
@@ -269,10 +316,12 @@ void EndPiece(Pass& p, char brace) {
     PutText(document, kStyleEnd);
     document.Kept = document.Used;
   } else {
+    document.Tentative = p.RulesBegun++ >= p.ClosingRules;
     PutText(document, kStyleStart);
     bool plain = false;
-    const std::string_view selectors = PieceText(p, brace == '}', plain);
-    PutSelectorLines(document, selectors, p.Scan, plain);
+    ByteScan scan = p.Scan;
+    const std::string_view selectors = PieceText(p, brace == '}', plain, scan);
+    PutSelectorsNearTheEnd(p, selectors, scan, plain);
     p.Spans.clear();
   }
   p.InDeclarations = !p.InDeclarations;
@@ -417,6 +466,49 @@ std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
          (kMostEscaped - 1) * counts.Escapes;
 }
 
+namespace {
+
+// The braces and rule markers of text outside its comments, which
+// CommentsGoInOnePass takes: the pass meets each, and every two of them
+// close a rule.
+std::size_t MarkersOutsideComments(std::string_view text, ByteScan scan) {
+  const auto isMarker = [](char c) {
+    return c == '{' || c == '}' || c == RuleMarker;
+  };
+  std::size_t markers = 0;
+  std::size_t counted = 0;
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) {
+    while (text.size() - counted >= 16) {
+      __m128i sums = _mm_setzero_si128();
+      for (int round = 0; round < 255 && text.size() - counted >= 16; ++round) {
+        const __m128i x = LoadBlock(text.data() + counted);
+        const __m128i above = _mm_sub_epi8(x, _mm_set1_epi8('{'));
+        sums = _mm_sub_epi8(
+            sums, _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above));
+        counted += 16;
+      }
+      markers += SumBytes(sums);
+    }
+  }
+#else
+  (void)scan;
+#endif
+  for (const char c : text.substr(counted)) markers += isMarker(c);
+  for (std::size_t open = text.find("/*"); open != std::string_view::npos;) {
+    const std::size_t close = text.find("*/", open + 2);
+    const std::string_view inside = text.substr(
+        open + 2, close == std::string_view::npos ? std::string_view::npos
+                                                  : close - open - 2);
+    for (const char c : inside) markers -= isMarker(c);
+    if (close == std::string_view::npos) break;
+    open = text.find("/*", close + 2);
+  }
+  return markers;
+}
+
+}  // namespace
+
 bool GoesInOnePass(std::string_view text, ByteScan scan) {
   return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan);
 }
@@ -450,6 +542,11 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   Pass p;
   p.Text = text;
   p.Document = &document;
+  // Only handed-out pieces need to know which rules close: a whole
+  // document takes back what it wrote of a rule that does not.
+  if (document.Take != nullptr) {
+    p.ClosingRules = MarkersOutsideComments(text, scan) / 2;
+  }
   p.Scan = scan;
   p.Classifier = ClassifierOf(scan, width);
   p.Bits = text.empty() ? Window{} : WindowAt(text, 0, p.Classifier);

@@ -308,6 +308,17 @@ TEST(Differential, OnePassOnPiecesCutFromTheText) {
     EXPECT_EQ(Mismatch(std::string(css)), "")
         << ::testing::PrintToString(std::string(css));
   }
+  // A piece longer than the pass gathers, ending within the bytes that the
+  // vector loops read beyond a text: written byte by byte, a selector text
+  // cut at its last comma that they can read beyond.
+  const std::string run(5000, 's');
+  for (const std::string& css :
+       {run + "{}", run + ",{}", "," + run + "{}", "a," + run + ",b{}",
+        "a{b:" + run + "}", "a{b:c;" + run + "}", run + ", " + run + " {}",
+        GenerateFamily("many-selectors", 9000),
+        GenerateFamily("many-declarations", 9000)}) {
+    EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css.substr(0, 40));
+  }
 }
 
 constexpr std::uint64_t kMersenne = kMersenneModulus;
