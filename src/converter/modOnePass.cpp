@@ -180,10 +180,14 @@ struct Pass {
   Window Bits;
   std::size_t LooksEnd = 0;
   bool InDeclarations = false;
-  // Rules known to close, and rules begun: the lines of a rule that may not
-  // close are kept back from the pieces handed out.
+  // Whether the rules that close are known (as for a document handed out in
+  // pieces), how many, and the rules begun: a rule known to close is handed
+  // out as it is written, one known not to is not written at all, and the
+  // lines of one that may not close are kept back.
+  bool KnowsClosing = false;
   std::size_t ClosingRules = 0;
   std::size_t RulesBegun = 0;
+  bool Writing = true;
   std::size_t SpanStart = 0;
   std::vector<Span> Spans;
   std::string Gathered;
@@ -268,6 +272,10 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
 }
 
 void EndDeclaration(Pass& p) {
+  if (!p.Writing) {
+    p.Spans.clear();
+    return;
+  }
   bool plain = false;
   ByteScan scan = p.Scan;
   const std::string_view declaration = PieceText(p, false, plain, scan);
@@ -311,20 +319,26 @@ void PutSelectorsNearTheEnd(Pass& p, std::string_view selectors, ByteScan scan,
 // A brace, or the rule marker, at position at ends the piece.
 void EndPiece(Pass& p, char brace) {
   DocumentBuffer& document = *p.Document;
-  if (p.InDeclarations) {
-    EndDeclaration(p);
-    PutText(document, kStyleEnd);
-    document.Kept = document.Used;
-  } else {
-    document.Tentative = p.RulesBegun++ >= p.ClosingRules;
-    PutText(document, kStyleStart);
-    bool plain = false;
-    ByteScan scan = p.Scan;
-    const std::string_view selectors = PieceText(p, brace == '}', plain, scan);
-    PutSelectorsNearTheEnd(p, selectors, scan, plain);
-    p.Spans.clear();
-  }
   p.InDeclarations = !p.InDeclarations;
+  if (!p.InDeclarations) {  // a declaration text ended: its rule closes
+    EndDeclaration(p);
+    if (p.Writing) PutText(document, kStyleEnd);
+    document.Kept = document.Used;
+    return;
+  }
+  const bool closes = p.RulesBegun++ < p.ClosingRules;
+  p.Writing = closes || !p.KnowsClosing;
+  document.Tentative = !closes;
+  if (!p.Writing) {
+    p.Spans.clear();
+    return;
+  }
+  PutText(document, kStyleStart);
+  bool plain = false;
+  ByteScan scan = p.Scan;
+  const std::string_view selectors = PieceText(p, brace == '}', plain, scan);
+  PutSelectorsNearTheEnd(p, selectors, scan, plain);
+  p.Spans.clear();
 }
 
 // Takes the stop at at; returns where the search for the next goes on, or
@@ -545,6 +559,7 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   // Only handed-out pieces need to know which rules close: a whole
   // document takes back what it wrote of a rule that does not.
   if (document.Take != nullptr) {
+    p.KnowsClosing = true;
     p.ClosingRules = MarkersOutsideComments(text, scan) / 2;
   }
   p.Scan = scan;

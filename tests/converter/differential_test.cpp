@@ -3,6 +3,7 @@
 // breaks and the cut into rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -258,6 +259,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WindowWidth>& row) {
       return std::string(row.param == WindowWidth::Sse2 ? "Sse2" : "Avx2");
     });
+
+// In pieces, a rule that closes is handed out as it is written and one that
+// does not is never held: a long rule, then a long one left open, in pieces
+// of 4 KB, come out in pieces far smaller than either.
+TEST(Differential, OnePassHoldsNoLongRuleWhole) {
+  std::string css = "a{";
+  for (int n = 0; n < 20000; ++n) css += "b:c;";
+  css += "}d{";
+  for (int n = 0; n < 20000; ++n) css += "e:f;";
+  std::string joined;
+  std::size_t largest = 0;
+  ConvertReadOnlyStylesheetInPieces(
+      css,
+      [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        joined += piece;
+      },
+      4096);
+  EXPECT_EQ(joined, reference::ConvertStylesheet(css));
+  EXPECT_GT(joined.size(), std::size_t{700} << 10);
+  EXPECT_LT(largest, std::size_t{200} << 10);
+}
 
 // Texts the one pass must leave to the marking pass: a "\r" that a removal
 // may join with a "\n", and comments that one left-to-right pass does not
