@@ -180,6 +180,9 @@ struct Pass {
   Window Bits;
   std::size_t LooksEnd = 0;
   bool InDeclarations = false;
+  // Within a comment, whose closing "/" is at CloserFrom or after.
+  bool InComment = false;
+  std::size_t CloserFrom = 0;
   // Whether the rules that close are known (as for a document handed out in
   // pieces), how many, and the rules begun: a rule known to close is handed
   // out as it is written, one known not to is not written at all, and the
@@ -341,26 +344,26 @@ void EndPiece(Pass& p, char brace) {
   p.Spans.clear();
 }
 
-// Takes the stop at at; returns where the search for the next goes on, or
-// at + 1.
-std::size_t TakeStop(Pass& p, std::size_t at) {
+// Takes the stop at at, outside a comment.
+void TakeStop(Pass& p, std::size_t at) {
   const std::string_view text = p.Text;
   const char c = text[at];
   if (c == '/') {
-    if (at + 1 == text.size() || text[at + 1] != '*') return at + 1;
+    if (at + 1 == text.size() || text[at + 1] != '*') return;
+    // The stops of the comment are passed over up to the "/" of its first
+    // "*/"; an unclosed one runs to the end of the text.
     EndSpan(p, at);
-    // An unclosed comment runs to the end of the text.
-    const std::size_t close = text.find("*/", at + 2);
-    p.SpanStart = close == std::string_view::npos ? text.size() : close + 2;
-    return p.SpanStart;
+    p.InComment = true;
+    p.CloserFrom = at + 3;
+    return;
   }
   if (c == '\r') {  // always before "\n" here
     EndSpan(p, at);
     p.SpanStart = at + 2;
-    return at + 1;
+    return;
   }
   if (c == ';') {
-    if (!p.InDeclarations) return at + 1;
+    if (!p.InDeclarations) return;
     EndSpan(p, at);
     EndDeclaration(p);
   } else {
@@ -368,7 +371,6 @@ std::size_t TakeStop(Pass& p, std::size_t at) {
     EndPiece(p, c);
   }
   p.SpanStart = at + 1;
-  return at + 1;
 }
 
 bool LoneReturnScalar(std::string_view text, std::size_t from) {
@@ -575,11 +577,11 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
     const std::size_t at =
         p.Base + static_cast<std::size_t>(std::countr_zero(stops));
     stops &= stops - 1;
-    if (at < p.SpanStart) continue;  // inside a comment already taken
-    const std::size_t next = TakeStop(p, at);
-    if (next > at + 1) {  // after a comment: look again from its end
-      if (next >= text.size()) break;
-      MoveTo(p, next);
+    if (!p.InComment) {
+      TakeStop(p, at);
+    } else if (text[at] == '/' && at >= p.CloserFrom && text[at - 1] == '*') {
+      p.InComment = false;
+      p.SpanStart = at + 1;
     }
   }
   // The lines of a rule without its closing brace are not kept, nor is the
