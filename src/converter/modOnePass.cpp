@@ -184,12 +184,11 @@ struct Pass {
   bool InComment = false;
   std::size_t CloserFrom = 0;
   // Whether the rules that close are known (as for a document handed out in
-  // pieces), how many, and the rules begun: a rule known to close is handed
-  // out as it is written, one known not to is not written at all, and the
-  // lines of one that may not close are kept back.
+  // pieces), by the position of the last marker outside comments: a rule
+  // known to close is handed out as it is written, one known not to is not
+  // written at all, and the lines of one that may not close are kept back.
   bool KnowsClosing = false;
-  std::size_t ClosingRules = 0;
-  std::size_t RulesBegun = 0;
+  std::size_t LastMarker = 0;
   bool Writing = true;
   std::size_t SpanStart = 0;
   std::vector<Span> Spans;
@@ -320,7 +319,7 @@ void PutSelectorsNearTheEnd(Pass& p, std::string_view selectors, ByteScan scan,
 }
 
 // A brace, or the rule marker, at position at ends the piece.
-void EndPiece(Pass& p, char brace) {
+void EndPiece(Pass& p, std::size_t at, char brace) {
   DocumentBuffer& document = *p.Document;
   p.InDeclarations = !p.InDeclarations;
   if (!p.InDeclarations) {  // a declaration text ended: its rule closes
@@ -329,7 +328,9 @@ void EndPiece(Pass& p, char brace) {
     document.Kept = document.Used;
     return;
   }
-  const bool closes = p.RulesBegun++ < p.ClosingRules;
+  const bool closes = p.KnowsClosing &&
+                      p.LastMarker != std::string_view::npos &&
+                      at < p.LastMarker;
   p.Writing = closes || !p.KnowsClosing;
   document.Tentative = !closes;
   if (!p.Writing) {
@@ -368,7 +369,7 @@ void TakeStop(Pass& p, std::size_t at) {
     EndDeclaration(p);
   } else {
     EndSpan(p, at);
-    EndPiece(p, c);
+    EndPiece(p, at, c);
   }
   p.SpanStart = at + 1;
 }
@@ -484,43 +485,48 @@ std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
 
 namespace {
 
-// The braces and rule markers of text outside its comments, which
-// CommentsGoInOnePass takes: the pass meets each, and every two of them
-// close a rule.
-std::size_t MarkersOutsideComments(std::string_view text, ByteScan scan) {
-  const auto isMarker = [](char c) {
-    return c == '{' || c == '}' || c == RuleMarker;
-  };
-  std::size_t markers = 0;
-  std::size_t counted = 0;
-#if defined(__SSE2__)
-  if (scan == ByteScan::Vector) {
-    while (text.size() - counted >= 16) {
-      __m128i sums = _mm_setzero_si128();
-      for (int round = 0; round < 255 && text.size() - counted >= 16; ++round) {
-        const __m128i x = LoadBlock(text.data() + counted);
-        const __m128i above = _mm_sub_epi8(x, _mm_set1_epi8('{'));
-        sums = _mm_sub_epi8(
-            sums, _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above));
-        counted += 16;
-      }
-      markers += SumBytes(sums);
-    }
+bool IsMarker(char c) { return c == '{' || c == '}' || c == RuleMarker; }
+
+// The last brace or rule marker of text in [from, end), or npos.
+std::size_t LastMarkerIn(std::string_view text, std::size_t from,
+                         std::size_t end) {
+  for (std::size_t i = end; i > from; --i) {
+    if (IsMarker(text[i - 1])) return i - 1;
   }
-#else
-  (void)scan;
-#endif
-  for (const char c : text.substr(counted)) markers += isMarker(c);
-  for (std::size_t open = text.find("/*"); open != std::string_view::npos;) {
+  return std::string_view::npos;
+}
+
+// The last brace or rule marker of text outside its comments (which
+// CommentsGoInOnePass takes), or npos: a rule closes when one comes after
+// the marker that opens it. Most texts end in a brace that lies in no
+// comment, which a look at the comments before it shows; else each stretch
+// between comments is searched, every byte once.
+std::size_t LastMarker(std::string_view text) {
+  const std::size_t candidate = LastMarkerIn(text, 0, text.size());
+  if (candidate == std::string_view::npos) return candidate;
+  bool inside = false;
+  for (std::size_t open = text.find("/*");
+       open != std::string_view::npos && open < candidate;) {
     const std::size_t close = text.find("*/", open + 2);
-    const std::string_view inside = text.substr(
-        open + 2, close == std::string_view::npos ? std::string_view::npos
-                                                  : close - open - 2);
-    for (const char c : inside) markers -= isMarker(c);
-    if (close == std::string_view::npos) break;
+    if (close == std::string_view::npos || candidate < close + 2) {
+      inside = true;
+      break;
+    }
     open = text.find("/*", close + 2);
   }
-  return markers;
+  if (!inside) return candidate;
+  std::size_t last = std::string_view::npos;
+  std::size_t from = 0;
+  for (std::size_t open = text.find("/*");;) {
+    const std::size_t marker = LastMarkerIn(
+        text, from, open == std::string_view::npos ? text.size() : open);
+    if (marker != std::string_view::npos) last = marker;
+    if (open == std::string_view::npos) return last;
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) return last;
+    from = close + 2;
+    open = text.find("/*", from);
+  }
 }
 
 }  // namespace
@@ -562,7 +568,7 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   // document takes back what it wrote of a rule that does not.
   if (document.Take != nullptr) {
     p.KnowsClosing = true;
-    p.ClosingRules = MarkersOutsideComments(text, scan) / 2;
+    p.LastMarker = LastMarker(text);
   }
   p.Scan = scan;
   p.Classifier = ClassifierOf(scan, width);

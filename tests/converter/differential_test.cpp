@@ -264,22 +264,26 @@ INSTANTIATE_TEST_SUITE_P(
 // does not is never held: a long rule, then a long one left open, in pieces
 // of 4 KB, come out in pieces far smaller than either.
 TEST(Differential, OnePassHoldsNoLongRuleWhole) {
-  std::string css = "a{";
-  for (int n = 0; n < 20000; ++n) css += "b:c;";
-  css += "}d{";
-  for (int n = 0; n < 20000; ++n) css += "e:f;";
-  std::string joined;
-  std::size_t largest = 0;
-  ConvertReadOnlyStylesheetInPieces(
-      css,
-      [&](std::string_view piece) {
-        largest = std::max(largest, piece.size());
-        joined += piece;
-      },
-      4096);
-  EXPECT_EQ(joined, reference::ConvertStylesheet(css));
-  EXPECT_GT(joined.size(), std::size_t{700} << 10);
-  EXPECT_LT(largest, std::size_t{200} << 10);
+  std::string declarations;
+  for (int n = 0; n < 20000; ++n) declarations += "b:c;";
+  // Then a brace in a last comment, which neither opens nor closes a rule.
+  for (const std::string& css :
+       {"a{" + declarations + "}d{" + declarations,
+        "a{" + declarations + "}d{" + declarations + "/* } */",
+        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */"}) {
+    std::string joined;
+    std::size_t largest = 0;
+    ConvertReadOnlyStylesheetInPieces(
+        css,
+        [&](std::string_view piece) {
+          largest = std::max(largest, piece.size());
+          joined += piece;
+        },
+        4096);
+    EXPECT_EQ(joined, reference::ConvertStylesheet(css));
+    EXPECT_GT(joined.size(), std::size_t{700} << 10);
+    EXPECT_LT(largest, std::size_t{200} << 10);
+  }
 }
 
 // Texts the one pass must leave to the marking pass: a "\r" that a removal
