@@ -122,19 +122,6 @@ char* PutXmlTextVector(char* out, std::string_view text, bool attribute) {
 #if defined(__SSE2__)
 // Texts shorter than this are written without the vector loop.
 constexpr std::size_t kShortest = 8;
-
-// Position of the first c in text, or npos; reads up to kSlack bytes beyond
-// text. Faster than a library search on the short texts of rules.
-std::size_t FindByteVector(std::string_view text, char c) {
-  for (std::size_t i = 0; i < text.size(); i += 16) {
-    const unsigned found = ByteBits(BytesEqual(LoadBlock(text.data() + i), c));
-    if (found != 0) {
-      const std::size_t at = i + std::countr_zero(found);
-      return at < text.size() ? at : std::string_view::npos;
-    }
-  }
-  return std::string_view::npos;
-}
 #endif
 
 // PutXmlText for texts of kShortest bytes or more, or with a byte to look
@@ -238,15 +225,6 @@ inline std::size_t EscapedSizeBound(std::string_view text, ByteScan scan) {
   return CountedEscapedSize(text, scan);
 }
 }  // namespace
-
-std::size_t FindByte(std::string_view text, char c, ByteScan scan) {
-#if defined(__SSE2__)
-  if (scan == ByteScan::Vector) return FindByteVector(text, c);
-#else
-  (void)scan;
-#endif
-  return text.find(c);
-}
 
 char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
   std::string& text = document.Text;

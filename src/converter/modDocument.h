@@ -3,11 +3,13 @@
 // property lines written from texts already cut out of the stylesheet.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "modByteClass.h"
 #include "modMain.h"
 #include "modMarking.h"
 
@@ -88,9 +90,32 @@ inline void PutText(DocumentBuffer& document, std::string_view text) {
   Finish(document, Put(MakeRoom(document, text.size()), text));
 }
 
+#if defined(__SSE2__)
+// Position of the first c in text, or npos; reads up to kSlack bytes beyond
+// text. Faster than a library search on the short texts of rules.
+inline std::size_t FindByteVector(std::string_view text, char c) {
+  for (std::size_t i = 0; i < text.size(); i += 16) {
+    const unsigned found = ByteBits(BytesEqual(LoadBlock(text.data() + i), c));
+    if (found != 0) {
+      const std::size_t at = i + std::countr_zero(found);
+      return at < text.size() ? at : std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
 // Position of the first c in text, or npos; with the vector scan, text is
-// followed by kSlack readable bytes.
-std::size_t FindByte(std::string_view text, char c, ByteScan scan);
+// followed by kSlack readable bytes. Inline: the rule loops call it for
+// every piece.
+inline std::size_t FindByte(std::string_view text, char c, ByteScan scan) {
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) return FindByteVector(text, c);
+#else
+  (void)scan;
+#endif
+  return text.find(c);
+}
 
 // ForEachPiece for texts followed by kSlack readable bytes.
 template <typename Visit>
