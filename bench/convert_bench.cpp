@@ -199,6 +199,17 @@ void WriteBundleFloor(benchmark::State& state) {
                           static_cast<std::int64_t>(Bundle().size()));
 }
 // Byte by byte instead of sixteen bytes at a time.
+// The bundle by the marking pass, the way for the texts the one pass does
+// not take, and by the one pass read where it lies, as the calls that take
+// const bytes convert it (ConvertBundle copies it in first).
+void ConvertBundleByMarking(benchmark::State& state) {
+  Run(state, Bundle(),
+      [](const std::string& text) { return ConvertStylesheetByMarking(text); });
+}
+void ConvertReadOnlyBundle(benchmark::State& state) {
+  Run(state, Bundle(),
+      [](const std::string& text) { return ConvertReadOnlyStylesheet(text); });
+}
 void ConvertBundleScalar(benchmark::State& state) {
   Run(state, Bundle(), [](const std::string& text) {
     return ConvertStylesheet(text, ByteScan::Scalar);
@@ -248,6 +259,8 @@ void DecodeWindows1252(benchmark::State& state) {
 BENCHMARK(ConvertBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyFloorBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBundleFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertBundleByMarking)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertReadOnlyBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBundleScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertFamily, ManySelectors, "many-selectors")

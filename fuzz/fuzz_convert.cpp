@@ -1,5 +1,6 @@
 // libFuzzer harness: for every input, comment removal, normalisation and the
-// whole conversion must equal the literal reference. Built with the
+// whole conversion (by the one pass and by the marking pass, with each scan)
+// must equal the literal reference. Built with the
 // invariant checks of the comment removal on. A crash or difference
 // input is replayed by passing its file as an argument.
 #include <cstdint>
@@ -10,8 +11,10 @@
 
 #include "Reference.h"
 #include "comments/modComments.h"
+#include "modDocument.h"
 #include "modMain.h"
 #include "modMarking.h"
+#include "modOnePass.h"
 
 using namespace kelvogen::impl;
 
@@ -55,15 +58,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ExpectSame("NormalizeStylesheet", NormalizeStylesheet(css),
              reference::NormalizeStylesheet(css));
   const std::string document = reference::ConvertStylesheet(css);
+  // The one pass where it takes the text, and the marking pass on every
+  // text, each with both scans.
   ExpectSame("ConvertStylesheet", ConvertStylesheet(css), document);
   ExpectSame("ConvertStylesheet byte by byte",
              ConvertStylesheet(css, ByteScan::Scalar), document);
+  ExpectSame("ConvertReadOnlyStylesheet", ConvertReadOnlyStylesheet(css),
+             document);
+  ExpectSame("ConvertStylesheetByMarking", ConvertStylesheetByMarking(css),
+             document);
+  ExpectSame("ConvertStylesheetByMarking byte by byte",
+             ConvertStylesheetByMarking(css, ByteScan::Scalar), document);
   // Handed out in pieces as the program writes it, small enough that most
   // lines end one.
   std::string joined;
   ConvertStylesheetInPieces(
       css, [&joined](std::string_view piece) { joined += piece; }, size % 97);
   ExpectSame("ConvertStylesheetInPieces", joined, document);
+  joined.clear();
+  ConvertReadOnlyStylesheetInPieces(
+      css, [&joined](std::string_view piece) { joined += piece; }, size % 89,
+      ByteScan::Scalar);
+  ExpectSame("ConvertReadOnlyStylesheetInPieces byte by byte", joined,
+             document);
+  if (GoesInOnePass(css, ByteScan::Vector)) {
+    if (OnePassSizeBound(css, ByteScan::Scalar) < document.size()) {
+      std::fprintf(stderr, "one-pass bound is below the document\n");
+      std::abort();
+    }
+    // Each width of the one pass's windows that the processor has.
+    for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
+      if (!MachineHas(width)) continue;
+      DocumentBuffer written;
+      WriteInOnePass(css, written, ByteScan::Vector, width);
+      written.Text.resize(written.Used);
+      ExpectSame("WriteInOnePass at each width", written.Text, document);
+    }
+  }
   // The one pass over the comment-free text, and the document bound it
   // counts: never below the document, never far above it.
   const std::string marked = MarkBraces(NormalizeStylesheet(css), RuleMarker);

@@ -16,19 +16,17 @@ constexpr std::string_view kFolderSeparators = "\\/";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
-// A quarter of the program's pieces: the calls to a caller's sink still cost
-// nothing measurable at this size, and the piece being made is held beside
-// whatever the caller holds.
-constexpr std::size_t kLibraryPieceSize = std::size_t{1} << 20;
-
 }  // namespace
 
 // The whole document is made by the converter's one-string path, which
 // reserves the document's bound once; gathering the pieces into a string
 // would copy it at every growth.
 std::string ConvertStylesheet(std::string_view stylesheet) {
-  std::string document =
-      impl::ConvertStylesheet(impl::DecodeNarrowText(std::string(stylesheet)));
+  // UTF-8 is read where it lies, as the caller keeps it.
+  std::string document = impl::IsStrictUtf8(stylesheet)
+                             ? impl::ConvertReadOnlyStylesheet(stylesheet)
+                             : impl::ConvertStylesheet(impl::DecodeNarrowText(
+                                   std::string(stylesheet)));
   document += "\r\n";
   return document;
 }
@@ -36,7 +34,7 @@ std::string ConvertStylesheet(std::string_view stylesheet) {
 void ConvertStylesheetInPieces(std::string stylesheet,
                                const DocumentSink& sink) {
   impl::ConvertStylesheetInPieces(impl::DecodeNarrowText(std::move(stylesheet)),
-                                  sink, kLibraryPieceSize);
+                                  sink, impl::kLibraryPieceSize);
   sink("\r\n");
 }
 

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "Charset.h"
 #include "kelvogen/kelvogen.h"
+#include "modMain.h"
 
 namespace {
 
@@ -31,12 +33,26 @@ int Guarded(Work work) {
   }
 }
 
-// Feeds the conversion of the size bytes at data to take.
+// The pieces of the one-buffer call, which go straight into its buffer: a
+// small piece keeps the memory beside the stylesheet and the document small.
+constexpr std::size_t kBufferPieceSize = std::size_t{64} << 10;
+
+// Feeds the conversion of the size bytes at data to take, in pieces of about
+// pieceSize bytes where the text is read where it lies.
 int ConvertInto(const char* data, std::size_t size,
-                const kelvogen::DocumentSink& take) {
+                const kelvogen::DocumentSink& take,
+                std::size_t pieceSize = kelvogen::impl::kLibraryPieceSize) {
   if (data == nullptr && size != 0) return KELVOGEN_INVALID_ARGUMENT;
   return Guarded([&] {
-    kelvogen::ConvertStylesheetInPieces(std::string(data, size), take);
+    const std::string_view stylesheet(data, size);
+    if (kelvogen::impl::IsStrictUtf8(stylesheet)) {
+      // Read where it lies, as the caller keeps it.
+      kelvogen::impl::ConvertReadOnlyStylesheetInPieces(stylesheet, take,
+                                                        pieceSize);
+      take("\r\n");
+    } else {
+      kelvogen::ConvertStylesheetInPieces(std::string(stylesheet), take);
+    }
     return KELVOGEN_OK;
   });
 }
@@ -123,7 +139,8 @@ extern "C" int kelvogen_convert(const char* data, size_t size, char** document,
   if (const int status = CheckResult(document, documentSize)) return status;
   GrowingBuffer buffer;
   const int status = ConvertInto(
-      data, size, [&buffer](std::string_view piece) { buffer.Append(piece); });
+      data, size, [&buffer](std::string_view piece) { buffer.Append(piece); },
+      kBufferPieceSize);
   if (status != KELVOGEN_OK) return status;
   return buffer.HandOver(document, documentSize);
 }

@@ -24,12 +24,28 @@ struct StyleRule {
 std::string ConvertStylesheet(std::string text,
                               ByteScan scan = ByteScan::Vector);
 
+// ConvertStylesheet for a text the caller keeps: read where it lies when
+// the one pass takes it, else converted from a copy.
+std::string ConvertReadOnlyStylesheet(std::string_view text,
+                                      ByteScan scan = ByteScan::Vector);
+
+// ConvertStylesheet always by the marking pass, the way for the texts the
+// one pass does not take; the tests and the fuzzer hold the two to each
+// other.
+std::string ConvertStylesheetByMarking(std::string text,
+                                       ByteScan scan = ByteScan::Vector);
+
 // Takes the pieces of a document in order.
 using DocumentPieceTaker = std::function<void(std::string_view piece)>;
 
 // The piece size for writing a document as it is built: big enough that
 // each piece is one cheap write, small enough to stay in the caches.
 inline constexpr std::size_t kDocumentPieceSize = std::size_t{4} << 20;
+
+// The library's pieces, a quarter of the program's: the calls to a caller's
+// sink still cost nothing measurable at this size, and the piece being made
+// is held beside whatever the caller holds.
+inline constexpr std::size_t kLibraryPieceSize = std::size_t{1} << 20;
 
 // Hands take the document ConvertStylesheet returns for text, in order, in
 // pieces of about pieceSize bytes (a piece holds whole lines, so one may be
@@ -38,6 +54,13 @@ inline constexpr std::size_t kDocumentPieceSize = std::size_t{4} << 20;
 void ConvertStylesheetInPieces(std::string text, const DocumentPieceTaker& take,
                                std::size_t pieceSize = kDocumentPieceSize,
                                ByteScan scan = ByteScan::Vector);
+
+// ConvertStylesheetInPieces for a text the caller keeps, as
+// ConvertReadOnlyStylesheet.
+void ConvertReadOnlyStylesheetInPieces(
+    std::string_view text, const DocumentPieceTaker& take,
+    std::size_t pieceSize = kDocumentPieceSize,
+    ByteScan scan = ByteScan::Vector);
 
 // Returns the most bytes the document of a marked text with these counts can
 // take; ConvertStylesheet reserves that and a little more.

@@ -3,19 +3,24 @@
 // breaks and the cut into rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ConversionCases.h"
 #include "GeneratedStylesheets.h"
 #include "PathologicalFamilies.h"
 #include "Reference.h"
 #include "comments/modComments.h"
+#include "modDocument.h"
 #include "modMain.h"
 #include "modMarking.h"
+#include "modOnePass.h"
 
 using namespace kelvogen::impl;
 
@@ -133,6 +138,216 @@ TEST(Differential, OnePassAndBothScansMatchTheLiteralSteps) {
   }
 }
 
+// Every way to the document against the literal reference: the one pass
+// over the text as it is (whole, in pieces, read only) with each scan, and
+// the marking pass that takes the texts the one pass does not. Where the one
+// pass takes a text is checked too, so that the texts below reach it.
+std::string Mismatch(const std::string& css) {
+  const std::string expected = reference::ConvertStylesheet(css);
+  for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+    const char* name = scan == ByteScan::Vector ? "vector" : "scalar";
+    std::string joined;
+    ConvertReadOnlyStylesheetInPieces(
+        css, [&joined](std::string_view piece) { joined += piece; },
+        css.size() % 61, scan);
+    const std::pair<const char*, std::string> ways[] = {
+        {"ConvertStylesheet", ConvertStylesheet(css, scan)},
+        {"ConvertReadOnlyStylesheet", ConvertReadOnlyStylesheet(css, scan)},
+        {"ConvertStylesheetByMarking", ConvertStylesheetByMarking(css, scan)},
+        {"ConvertReadOnlyStylesheetInPieces", joined},
+    };
+    for (const auto& [way, document] : ways) {
+      if (document != expected) return std::string(way) + ", " + name;
+    }
+  }
+  return {};
+}
+
+// The tokens that decide the cut into rules and the one pass's spans, with
+// "\r" only before "\n" and no opener right after a comment, so that the one
+// pass takes every text made of them; runs long enough that stops fall
+// anywhere in a 64-byte window and at the end of the text.
+constexpr std::string_view kOnePassTokens[] = {
+    "\r\n",
+    "\n",
+    "{",
+    "}",
+    ";",
+    ":",
+    ",",
+    "|",
+    " ",
+    "  ",
+    "\t",
+    "&",
+    "<",
+    ">",
+    "]]>",
+    "\"",
+    "\x01",
+    "/",
+    "*",
+    "/* c */",
+    "/*",
+    "*/",
+    "\xEF\xBF\xBE",
+    "aaa",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+};
+
+// The shared cases, the families, generated stylesheets, and texts of
+// kOnePassTokens, which the one pass takes.
+std::vector<std::string> OnePassTexts() {
+  std::vector<std::string> texts;
+  for (const ConversionCase& c : ConversionCases()) texts.push_back(c.css);
+  for (const PathologicalFamily& family : PathologicalFamilies()) {
+    texts.push_back(family.generate(3000));
+  }
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 20000; ++round) {
+    texts.push_back(GeneratedStylesheet(random));
+  }
+  std::uniform_int_distribution<std::size_t> pick(
+      0, std::size(kOnePassTokens) - 1);
+  std::uniform_int_distribution<int> length(0, 80);
+  for (int round = 0; round < 20000; ++round) {
+    std::string css;
+    for (int n = length(random); n > 0; --n)
+      css += kOnePassTokens[pick(random)];
+    if (CommentsGoInOnePass(css)) texts.push_back(std::move(css));
+  }
+  return texts;
+}
+
+TEST(Differential, OnePassMatchesTheMarkingPassAndTheReference) {
+  std::size_t taken = 0;
+  int mismatches = 0;
+  for (const std::string& css : OnePassTexts()) {
+    const bool goes = GoesInOnePass(css, ByteScan::Vector);
+    EXPECT_EQ(GoesInOnePass(css, ByteScan::Scalar), goes);
+    taken += goes;
+    const std::string way = Mismatch(css);
+    if (way.empty()) continue;
+    ADD_FAILURE() << way << " differs from the reference for "
+                  << ::testing::PrintToString(css);
+    if (++mismatches == 5) break;
+  }
+  EXPECT_GT(taken, 5000U) << "the texts must reach the one pass";
+}
+
+// The one pass at each width of its windows, where the processor has it.
+class OnePassAtWidth : public ::testing::TestWithParam<WindowWidth> {};
+
+TEST_P(OnePassAtWidth, MatchesTheReference) {
+  if (!MachineHas(GetParam())) GTEST_SKIP() << "the processor lacks it";
+  int mismatches = 0;
+  for (const std::string& css : OnePassTexts()) {
+    if (!GoesInOnePass(css, ByteScan::Vector)) continue;
+    DocumentBuffer document;
+    WriteInOnePass(css, document, ByteScan::Vector, GetParam());
+    document.Text.resize(document.Used);
+    if (document.Text == reference::ConvertStylesheet(css)) continue;
+    ADD_FAILURE() << "differs from the reference for "
+                  << ::testing::PrintToString(css);
+    if (++mismatches == 5) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, OnePassAtWidth,
+    ::testing::Values(WindowWidth::Sse2, WindowWidth::Avx2),
+    [](const ::testing::TestParamInfo<WindowWidth>& row) {
+      return std::string(row.param == WindowWidth::Sse2 ? "Sse2" : "Avx2");
+    });
+
+// In pieces, a rule that closes is handed out as it is written and one that
+// does not is never held: a long rule, then a long one left open, in pieces
+// of 4 KB, come out in pieces far smaller than either.
+TEST(Differential, OnePassHoldsNoLongRuleWhole) {
+  std::string declarations;
+  for (int n = 0; n < 20000; ++n) declarations += "b:c;";
+  // Then a brace in a last comment, which neither opens nor closes a rule.
+  for (const std::string& css :
+       {"a{" + declarations + "}d{" + declarations,
+        "a{" + declarations + "}d{" + declarations + "/* } */",
+        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */"}) {
+    std::string joined;
+    std::size_t largest = 0;
+    ConvertReadOnlyStylesheetInPieces(
+        css,
+        [&](std::string_view piece) {
+          largest = std::max(largest, piece.size());
+          joined += piece;
+        },
+        4096);
+    EXPECT_EQ(joined, reference::ConvertStylesheet(css));
+    EXPECT_GT(joined.size(), std::size_t{700} << 10);
+    EXPECT_LT(largest, std::size_t{200} << 10);
+  }
+}
+
+// Texts the one pass must leave to the marking pass: a "\r" that a removal
+// may join with a "\n", and comments that one left-to-right pass does not
+// remove; and texts it takes.
+TEST(Differential, OnePassTakesOnlyTextsWhosePiecesLieInThem) {
+  const struct {
+    std::string_view css;
+    bool taken;
+  } rows[] = {
+      {"a{b:c}\r\n", true},      {"a{b:c}/* x */d{e:f}", true},
+      {"a{b:c}\r", false},       {"a{b:\rc}", false},
+      {"a{b:\r\r\n\nc}", false}, {"a{b:\r/**/\nc}", false},
+      {"/*/**/a{b:c}", false},   {"/**/*/a{b:c}", false},
+  };
+  for (const auto& row : rows) {
+    for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+      EXPECT_EQ(GoesInOnePass(row.css, scan), row.taken)
+          << ::testing::PrintToString(std::string(row.css));
+    }
+    EXPECT_EQ(Mismatch(std::string(row.css)), "")
+        << ::testing::PrintToString(std::string(row.css));
+  }
+}
+
+// The shapes where the pieces of the one pass are not the stylesheet's
+// bytes as they lie, each where an earlier attempt or a first draft went
+// wrong: a ";" dropped before "}" that leaves a selector text empty or of
+// spaces only, a ";" kept before "{" and the marker, pieces cut by comments
+// and line breaks, and a rule left open at the end after lines were written.
+TEST(Differential, OnePassOnPiecesCutFromTheText) {
+  for (const std::string_view css : {
+           ";}b{c:d}",
+           "  ;}b{c:d}",
+           ";/* x */}b{c:d}",
+           ";\r\n}b{c:d}",
+           "a;{b:c}",
+           "a;|b:c|",
+           "a;;}b{c}",
+           "a/* x */b{c/* y */d:e/**/f}",
+           "a\r\nb{c\r\nd:e\r\nf;\r\n}",
+           "  /* x */ a  {  b : c  }",
+           "a{b:c}d{e:f",
+           "a{b:c}d{e:f;g:h;",
+           "a{b:c}d",
+           "a{b:c}d/* open",
+           "a{b:c /* open }",
+       }) {
+    EXPECT_EQ(Mismatch(std::string(css)), "")
+        << ::testing::PrintToString(std::string(css));
+  }
+  // A piece longer than the pass gathers, ending within the bytes that the
+  // vector loops read beyond a text: written byte by byte, a selector text
+  // cut at its last comma that they can read beyond.
+  const std::string run(5000, 's');
+  for (const std::string& css :
+       {run + "{}", run + ",{}", "," + run + "{}", "a," + run + ",b{}",
+        "a{b:" + run + "}", "a{b:c;" + run + "}", run + ", " + run + " {}",
+        GenerateFamily("many-selectors", 9000),
+        GenerateFamily("many-declarations", 9000)}) {
+    EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css.substr(0, 40));
+  }
+}
+
 constexpr std::uint64_t kMersenne = kMersenneModulus;
 
 // A copy whose closing "*/" holds the "*" and the "/" of two openers of a
@@ -201,13 +416,14 @@ TEST(Differential, EscapesAtEveryPositionOfABlock) {
     for (std::size_t at = 0; at <= run.size(); ++at) {
       const std::string text =
           run.substr(0, at) + std::string(mark) + run.substr(at);
-      const std::string css =
-          text + "{" + text + ":" + text + "}" + "a{b:" + text + "}";
-      const std::string expected = reference::ConvertStylesheet(css);
-      for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-        EXPECT_EQ(ConvertStylesheet(css, scan), expected)
-            << (scan == ByteScan::Vector ? "vector" : "scalar") << " scan of "
-            << ::testing::PrintToString(css);
+      // Also after a comment and line breaks, where the one pass looks at
+      // the text again from the comment's end, and with the escape in the
+      // other windows of 64 bytes.
+      for (const std::string& css :
+           {text + "{" + text + ":" + text + "}" + "a{b:" + text + "}",
+            "/* c */" + text + "\r\n{" + text + ":" + text + ";\r\n" + run +
+                run + ":" + text + "}/**/" + run + text + "{b:" + text + "}"}) {
+        EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css);
       }
     }
     // Texts long enough for their escapes to be counted before they are

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "ConversionCases.h"
 #include "TestSupport.h"
+#include "modOnePass.h"
 
 using namespace kelvogen::impl;
 
@@ -221,8 +223,19 @@ TEST(DocumentSizeBound, CloseToTheDocument) {
       EXPECT_GE(bound, document.size());
       EXPECT_LE(bound, document.size() + c.mostOver);
       // The document is written within what was reserved for it: it never
-      // grows (which would copy it and hold it twice).
-      EXPECT_LE(document.capacity(), bound + 4096);
+      // grows (which would copy it and hold it twice). The one pass reserves
+      // by its own bound.
+      // The one pass reserves by its own bound, where that is within a few
+      // times the stylesheet: 200 MB of ";" must not reserve 7 GB.
+      const std::size_t onePassBound = OnePassSizeBound(c.css, scan);
+      EXPECT_LE(
+          document.capacity(),
+          std::max(bound, std::min(onePassBound,
+                                   kMostOnePassReserve * c.css.size() + 4096)) +
+              4096);
+      if (GoesInOnePass(c.css, scan)) {
+        EXPECT_GE(onePassBound, document.size());
+      }
     }
   }
 }

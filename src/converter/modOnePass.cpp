@@ -1,0 +1,600 @@
+// The one pass: the bytes that may end a piece ("{", "}", the rule marker,
+// ";", "/" and "\r") are found 64 at a time as a bit mask, and visited in
+// order. A piece is a run of the stylesheet's bytes between two of them, cut
+// into spans where a comment or a "\r\n" leaves the text. A selector text or
+// a declaration of one span (or of one span and spans of spaces, which
+// trimming drops) is written from the stylesheet itself; one of several
+// spans is gathered into a small buffer first. The lines of a rule are
+// written as its pieces end, before it is known whether a closing brace
+// follows, and taken back at the end of the text when none does.
+#include "modOnePass.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comments/modComments.h"
+#include "modByteClass.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace kelvogen::impl {
+
+namespace {
+
+constexpr std::size_t kWindow = 64;
+
+bool IsStop(char c) {
+  return c == '{' || c == '}' || c == RuleMarker || c == ';' || c == '/' ||
+         c == '\r';
+}
+
+// The bytes the escaping copy looks at: markup characters, controls XML
+// cannot carry, and the lead byte of U+FFFE and U+FFFF.
+bool NeedsLook(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' ||
+         c == '<' || c == '>' || c == '"' || u == 0xEF;
+}
+
+// The bits of one window, bit k for its byte k.
+struct Window {
+  std::uint64_t Stops = 0;
+  std::uint64_t Looks = 0;  // bytes that NeedsLook
+};
+
+Window WindowScalar(const char* data) {
+  Window w;
+  for (std::size_t k = 0; k < kWindow; ++k) {
+    w.Stops |= static_cast<std::uint64_t>(IsStop(data[k])) << k;
+    w.Looks |= static_cast<std::uint64_t>(NeedsLook(data[k])) << k;
+  }
+  return w;
+}
+
+#if defined(__SSE2__)
+// The bytes of block from low to low + 2, as 0xFF bytes.
+inline __m128i BytesFromTo(__m128i block, char low) {
+  const __m128i above = _mm_sub_epi8(block, _mm_set1_epi8(low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
+}
+
+Window WindowVector(const char* data) {
+  Window w;
+  for (std::size_t k = 0; k < kWindow; k += 16) {
+    const __m128i x = LoadBlock(data + k);
+    // "{", the marker and "}" are 0x7B to 0x7D.
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(BytesFromTo(x, '{'), BytesEqual(x, ';')),
+                     _mm_or_si128(BytesEqual(x, '/'), BytesEqual(x, '\r')));
+    w.Stops |= static_cast<std::uint64_t>(ByteBits(stops)) << k;
+    // Wider than NeedsLook, which only costs a look: every byte below 0x20
+    // but tab and line feed, and every byte from 0x80 (as signed, below
+    // 0x20 too). "<" and ">" differ in one bit, as do the quote and "&".
+    const __m128i low =
+        _mm_andnot_si128(_mm_or_si128(BytesEqual(x, '\t'), BytesEqual(x, '\n')),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    const __m128i markup = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+        _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(4)), _mm_set1_epi8('&')));
+    w.Looks |= static_cast<std::uint64_t>(ByteBits(_mm_or_si128(low, markup)))
+               << k;
+  }
+  return w;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// WindowVector 32 bytes at a time, for processors with AVX2; the same bits.
+[[gnu::target("avx2")]] Window WindowAvx2(const char* data) {
+  Window w;
+  for (std::size_t k = 0; k < kWindow; k += 32) {
+    const __m256i x =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
+    const __m256i above = _mm256_sub_epi8(x, _mm256_set1_epi8('{'));
+    const __m256i braces =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
+    const __m256i stops = _mm256_or_si256(
+        _mm256_or_si256(braces, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
+    w.Stops |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
+               << k;
+    const __m256i low = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x));
+    const __m256i markup = _mm256_or_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(2)),
+                          _mm256_set1_epi8('>')),
+        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(4)),
+                          _mm256_set1_epi8('&')));
+    w.Looks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                   _mm256_movemask_epi8(_mm256_or_si256(low, markup))))
+               << k;
+  }
+  return w;
+}
+#endif
+
+using Classify = Window (*)(const char* data);
+
+Classify ClassifierOf(ByteScan scan, WindowWidth width) {
+  if (scan == ByteScan::Scalar) return WindowScalar;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (width == WindowWidth::Avx2) return WindowAvx2;
+#endif
+#if defined(__SSE2__)
+  (void)width;
+  return WindowVector;
+#else
+  (void)width;
+  return WindowScalar;
+#endif
+}
+
+// The end of the text, padded with plain bytes.
+[[gnu::noinline]] Window LastWindow(std::string_view text, std::size_t at,
+                                    Classify classify) {
+  char last[kWindow] = {};
+  std::memcpy(last, text.data() + at, text.size() - at);
+  return classify(last);
+}
+
+// The window of the 64 bytes from at (fewer at the end of text).
+inline Window WindowAt(std::string_view text, std::size_t at,
+                       Classify classify) {
+  if (text.size() - at < kWindow) return LastWindow(text, at, classify);
+  return classify(text.data() + at);
+}
+
+bool AllSpaces(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The longest piece at the end of the stylesheet that is gathered into a
+// buffer with room for the vector loops' reads beyond it.
+constexpr std::size_t kLongestGathered = 4096;
+
+struct Span {
+  std::size_t Begin;
+  std::size_t End;
+};
+
+// The state of the pass: the spans of the piece being read, and the buffer
+// that gathers a piece of several.
+struct Pass {
+  std::string_view Text;
+  DocumentBuffer* Document = nullptr;
+  ByteScan Scan = ByteScan::Vector;
+  Classify Classifier = WindowScalar;
+  // The window being visited, and one past the last byte before it that
+  // needs a look (or beyond: never less), 0 for none.
+  std::size_t Base = 0;
+  Window Bits;
+  std::size_t LooksEnd = 0;
+  bool InDeclarations = false;
+  // Within a comment, whose closing "/" is at CloserFrom or after.
+  bool InComment = false;
+  std::size_t CloserFrom = 0;
+  // Whether the rules that close are known (as for a document handed out in
+  // pieces), by the position of the last marker outside comments: a rule
+  // known to close is handed out as it is written, one known not to is not
+  // written at all, and the lines of one that may not close are kept back.
+  bool KnowsClosing = false;
+  std::size_t LastMarker = 0;
+  bool Writing = true;
+  std::size_t SpanStart = 0;
+  std::vector<Span> Spans;
+  std::string Gathered;
+};
+
+// Moves the pass to the window at base.
+void MoveTo(Pass& p, std::size_t base) {
+  if (p.Bits.Looks != 0) {
+    p.LooksEnd = p.Base + kWindow -
+                 static_cast<std::size_t>(std::countl_zero(p.Bits.Looks));
+  }
+  p.Base = base;
+  p.Bits =
+      base < p.Text.size() ? WindowAt(p.Text, base, p.Classifier) : Window{};
+}
+
+// Whether no byte in [begin, end) needs a look; end is at most one past the
+// window.
+bool Plain(const Pass& p, std::size_t begin, std::size_t end) {
+  std::size_t looksEnd = p.LooksEnd;
+  if (end > p.Base) {
+    const std::size_t in = end - p.Base;
+    const std::uint64_t below =
+        in >= kWindow ? p.Bits.Looks
+                      : p.Bits.Looks & ((std::uint64_t{1} << in) - 1);
+    if (below != 0) {
+      looksEnd =
+          p.Base + kWindow - static_cast<std::size_t>(std::countl_zero(below));
+    }
+  }
+  return looksEnd <= begin;
+}
+
+void EndSpan(Pass& p, std::size_t end) {
+  if (end > p.SpanStart) p.Spans.push_back({p.SpanStart, end});
+}
+
+// The piece's text as the normalised stylesheet holds it, less the spaces
+// at its ends that trimming drops anyway, followed by kSlack readable
+// bytes; with dropSemicolon, less a last ";" (the one before a "}").
+std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
+                           ByteScan& scan) {
+  plain = false;
+  const std::vector<Span>& spans = p.Spans;
+  if (spans.empty()) return {};
+  // One span that is not all spaces, or none, is written where it lies.
+  std::size_t chosen = spans.size();
+  bool single = true;
+  if (spans.size() == 1) {
+    chosen = 0;
+  } else {
+    for (std::size_t i = 0; i < spans.size() && single; ++i) {
+      const Span& s = spans[i];
+      if (AllSpaces(p.Text.substr(s.Begin, s.End - s.Begin))) continue;
+      single = chosen == spans.size();
+      chosen = i;
+    }
+    if (chosen == spans.size()) chosen = 0;  // all spaces: any of them
+  }
+  if (single) {
+    Span s = spans[chosen];
+    // A ";" so dropped ends the last span, which is then the one chosen.
+    if (dropSemicolon && p.Text[spans.back().End - 1] == ';') --s.End;
+    // The vector loops read kSlack bytes beyond a text; a long one at the
+    // end of the stylesheet is written byte by byte instead of gathered.
+    if (s.End > s.Begin && (s.End + kSlack <= p.Text.size() ||
+                            s.End - s.Begin > kLongestGathered)) {
+      plain = Plain(p, s.Begin, s.End);
+      if (s.End + kSlack > p.Text.size()) scan = ByteScan::Scalar;
+      return p.Text.substr(s.Begin, s.End - s.Begin);
+    }
+  }
+  std::string& gathered = p.Gathered;
+  gathered.clear();
+  for (const Span& s : spans) {
+    gathered.append(p.Text.substr(s.Begin, s.End - s.Begin));
+  }
+  if (dropSemicolon && gathered.back() == ';') gathered.pop_back();
+  const std::size_t size = gathered.size();
+  gathered.append(kSlack, ' ');
+  return std::string_view(gathered).substr(0, size);
+}
+
+void EndDeclaration(Pass& p) {
+  if (!p.Writing) {
+    p.Spans.clear();
+    return;
+  }
+  bool plain = false;
+  ByteScan scan = p.Scan;
+  const std::string_view declaration = PieceText(p, false, plain, scan);
+  PutPropertyLine(*p.Document, declaration, scan, plain);
+  p.Spans.clear();
+}
+
+// A selector text of one selector line, followed by kSlack readable bytes.
+constexpr char kOneBlankSelector[1 + kSlack + 1] = "                 ";
+
+// PutSelectorLines, for a long selector text that the pass writes byte by
+// byte (scan), since it ends within kSlack bytes of the stylesheet's end:
+// the selectors before its last comma that the vector loops can read beyond
+// are written with them, the rest byte by byte. Each part of a cut at a
+// comma gives its selector lines, an empty head the one blank line it gives
+// in the whole text.
+void PutSelectorsNearTheEnd(Pass& p, std::string_view selectors, ByteScan scan,
+                            bool plain) {
+  DocumentBuffer& document = *p.Document;
+  const std::size_t start =
+      static_cast<std::size_t>(selectors.data() - p.Text.data());
+  if (scan == p.Scan || selectors.empty() || start + kSlack >= p.Text.size()) {
+    PutSelectorLines(document, selectors, scan, plain);
+    return;
+  }
+  const std::size_t comma =
+      selectors.rfind(',', p.Text.size() - kSlack - start);
+  if (comma == std::string_view::npos) {
+    PutSelectorLines(document, selectors, scan, plain);
+    return;
+  }
+  const std::string_view blank(kOneBlankSelector, 1);
+  const std::string_view head = selectors.substr(0, comma);
+  const std::string_view tail = selectors.substr(comma + 1);
+  PutSelectorLines(document, head.empty() ? blank : head, p.Scan, plain);
+  // The tail is never empty: the comma is at least kSlack bytes from the
+  // end.
+  PutSelectorLines(document, tail, scan, plain);
+}
+
+// A brace, or the rule marker, at position at ends the piece.
+void EndPiece(Pass& p, std::size_t at, char brace) {
+  DocumentBuffer& document = *p.Document;
+  p.InDeclarations = !p.InDeclarations;
+  if (!p.InDeclarations) {  // a declaration text ended: its rule closes
+    EndDeclaration(p);
+    if (p.Writing) PutText(document, kStyleEnd);
+    document.Kept = document.Used;
+    return;
+  }
+  const bool closes = p.KnowsClosing &&
+                      p.LastMarker != std::string_view::npos &&
+                      at < p.LastMarker;
+  p.Writing = closes || !p.KnowsClosing;
+  document.Tentative = !closes;
+  if (!p.Writing) {
+    p.Spans.clear();
+    return;
+  }
+  PutText(document, kStyleStart);
+  bool plain = false;
+  ByteScan scan = p.Scan;
+  const std::string_view selectors = PieceText(p, brace == '}', plain, scan);
+  PutSelectorsNearTheEnd(p, selectors, scan, plain);
+  p.Spans.clear();
+}
+
+// Takes the stop at at, outside a comment.
+void TakeStop(Pass& p, std::size_t at) {
+  const std::string_view text = p.Text;
+  const char c = text[at];
+  if (c == '/') {
+    if (at + 1 == text.size() || text[at + 1] != '*') return;
+    // The stops of the comment are passed over up to the "/" of its first
+    // "*/"; an unclosed one runs to the end of the text.
+    EndSpan(p, at);
+    p.InComment = true;
+    p.CloserFrom = at + 3;
+    return;
+  }
+  if (c == '\r') {  // always before "\n" here
+    EndSpan(p, at);
+    p.SpanStart = at + 2;
+    return;
+  }
+  if (c == ';') {
+    if (!p.InDeclarations) return;
+    EndSpan(p, at);
+    EndDeclaration(p);
+  } else {
+    EndSpan(p, at);
+    EndPiece(p, at, c);
+  }
+  p.SpanStart = at + 1;
+}
+
+bool LoneReturnScalar(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find('\r', from); i != std::string_view::npos;
+       i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// Whether some "\r" of text is not followed by "\n".
+bool HasLoneReturn(std::string_view text, ByteScan scan) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) {
+    for (; i + 17 <= text.size(); i += 16) {
+      const unsigned returns =
+          ByteBits(BytesEqual(LoadBlock(text.data() + i), '\r'));
+      if (returns == 0) continue;
+      const unsigned feeds =
+          ByteBits(BytesEqual(LoadBlock(text.data() + i + 1), '\n'));
+      if ((returns & ~feeds) != 0) return true;
+    }
+  }
+#else
+  (void)scan;
+#endif
+  return LoneReturnScalar(text, i);
+}
+
+// What OnePassSizeBound counts: braces and markers (two to a rule), commas
+// and semicolons (a line each at most), and bytes that may grow once
+// escaped.
+struct BoundCounts {
+  std::size_t Braces = 0;
+  std::size_t Separators = 0;
+  std::size_t Escapes = 0;
+};
+
+void CountScalar(std::string_view text, BoundCounts& counts) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    counts.Braces += c == '{' || c == '}' || c == RuleMarker;
+    counts.Separators += c == ',' || c == ';';
+    counts.Escapes += (u < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+                      c == '&' || c == '<' || c == '>' || c == '"';
+  }
+}
+
+#if defined(__SSE2__)
+// Sums the byte counters of sums into total: each counter is at most 255.
+std::size_t SumBytes(__m128i sums) {
+  const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+         static_cast<std::size_t>(
+             _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+}
+
+// Counts sixteen bytes at a time in byte counters, summed before any can
+// pass 255; returns where the bytes it left begin.
+std::size_t CountVector(std::string_view text, BoundCounts& counts) {
+  std::size_t i = 0;
+  while (text.size() - i >= 16) {
+    __m128i braces = _mm_setzero_si128();
+    __m128i separators = _mm_setzero_si128();
+    __m128i escapes = _mm_setzero_si128();
+    for (int round = 0; round < 255 && text.size() - i >= 16; ++round) {
+      const __m128i x = LoadBlock(text.data() + i);
+      braces = _mm_sub_epi8(
+          braces,
+          _mm_or_si128(_mm_or_si128(BytesEqual(x, '{'), BytesEqual(x, '}')),
+                       BytesEqual(x, RuleMarker)));
+      separators = _mm_sub_epi8(
+          separators, _mm_or_si128(BytesEqual(x, ','), BytesEqual(x, ';')));
+      const __m128i markup =
+          _mm_or_si128(_mm_or_si128(BytesEqual(x, '&'), BytesEqual(x, '<')),
+                       _mm_or_si128(BytesEqual(x, '>'), BytesEqual(x, '"')));
+      escapes = _mm_sub_epi8(escapes, _mm_or_si128(markup, XmlControlBytes(x)));
+      i += 16;
+    }
+    counts.Braces += SumBytes(braces);
+    counts.Separators += SumBytes(separators);
+    counts.Escapes += SumBytes(escapes);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
+  BoundCounts counts;
+  std::size_t counted = 0;
+#if defined(__SSE2__)
+  if (scan == ByteScan::Vector) counted = CountVector(text, counts);
+#else
+  (void)scan;
+#endif
+  CountScalar(text.substr(counted), counts);
+  const std::size_t line = std::max(
+      kSelectorStart.size() + kSelectorEnd.size(),
+      kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size());
+  // A rule has a selector line and a property line more than its commas and
+  // semicolons give; a text byte grows by at most five ("&quot;").
+  const std::size_t rules = counts.Braces / 2;
+  return kDocumentHeader.size() + kDocumentFooter.size() +
+         rules * (kStyleStart.size() + kStyleEnd.size() + 2 * line) +
+         counts.Separators * line + text.size() +
+         (kMostEscaped - 1) * counts.Escapes;
+}
+
+namespace {
+
+bool IsMarker(char c) { return c == '{' || c == '}' || c == RuleMarker; }
+
+// The last brace or rule marker of text in [from, end), or npos.
+std::size_t LastMarkerIn(std::string_view text, std::size_t from,
+                         std::size_t end) {
+  for (std::size_t i = end; i > from; --i) {
+    if (IsMarker(text[i - 1])) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
+// The last brace or rule marker of text outside its comments (which
+// CommentsGoInOnePass takes), or npos: a rule closes when one comes after
+// the marker that opens it. Most texts end in a brace that lies in no
+// comment, which a look at the comments before it shows; else each stretch
+// between comments is searched, every byte once.
+std::size_t LastMarker(std::string_view text) {
+  const std::size_t candidate = LastMarkerIn(text, 0, text.size());
+  if (candidate == std::string_view::npos) return candidate;
+  bool inside = false;
+  for (std::size_t open = text.find("/*");
+       open != std::string_view::npos && open < candidate;) {
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos || candidate < close + 2) {
+      inside = true;
+      break;
+    }
+    open = text.find("/*", close + 2);
+  }
+  if (!inside) return candidate;
+  std::size_t last = std::string_view::npos;
+  std::size_t from = 0;
+  for (std::size_t open = text.find("/*");;) {
+    const std::size_t marker = LastMarkerIn(
+        text, from, open == std::string_view::npos ? text.size() : open);
+    if (marker != std::string_view::npos) last = marker;
+    if (open == std::string_view::npos) return last;
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) return last;
+    from = close + 2;
+    open = text.find("/*", from);
+  }
+}
+
+}  // namespace
+
+bool GoesInOnePass(std::string_view text, ByteScan scan) {
+  return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan);
+}
+
+bool MachineHas(WindowWidth width) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (width == WindowWidth::Avx2) return __builtin_cpu_supports("avx2") != 0;
+#endif
+#if defined(__SSE2__)
+  return width == WindowWidth::Sse2;
+#else
+  (void)width;
+  return false;
+#endif
+}
+
+WindowWidth WidestWindow() {
+  return MachineHas(WindowWidth::Avx2) ? WindowWidth::Avx2 : WindowWidth::Sse2;
+}
+
+void WriteInOnePass(std::string_view text, DocumentBuffer& document,
+                    ByteScan scan, WindowWidth width) {
+  // Handed out in pieces, the document needs a piece's room; a rule longer
+  // than that grows the buffer as a string grows.
+  if (document.Take != nullptr) {
+    document.Text.reserve(document.PieceSize + kRoomStep + kMostRoomUnused);
+  }
+  PutText(document, kDocumentHeader);
+  document.Tentative = true;
+  document.Kept = document.Used;
+  Pass p;
+  p.Text = text;
+  p.Document = &document;
+  // Only handed-out pieces need to know which rules close: a whole
+  // document takes back what it wrote of a rule that does not.
+  if (document.Take != nullptr) {
+    p.KnowsClosing = true;
+    p.LastMarker = LastMarker(text);
+  }
+  p.Scan = scan;
+  p.Classifier = ClassifierOf(scan, width);
+  p.Bits = text.empty() ? Window{} : WindowAt(text, 0, p.Classifier);
+  for (;;) {
+    std::uint64_t& stops = p.Bits.Stops;
+    if (stops == 0) {
+      if (p.Base + kWindow >= text.size()) break;
+      MoveTo(p, p.Base + kWindow);
+      continue;
+    }
+    const std::size_t at =
+        p.Base + static_cast<std::size_t>(std::countr_zero(stops));
+    stops &= stops - 1;
+    if (!p.InComment) {
+      TakeStop(p, at);
+    } else if (text[at] == '/' && at >= p.CloserFrom && text[at - 1] == '*') {
+      p.InComment = false;
+      p.SpanStart = at + 1;
+    }
+  }
+  // The lines of a rule without its closing brace are not kept, nor is the
+  // selector text after the last rule.
+  document.Used = document.Kept;
+  document.Tentative = false;
+  PutText(document, kDocumentFooter);
+}
+
+}  // namespace kelvogen::impl
