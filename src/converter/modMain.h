@@ -67,8 +67,9 @@ void ConvertReadOnlyStylesheetInPieces(
 std::size_t DocumentSizeBound(const DocumentCounts& counts);
 
 // The normalisation and the marking one step at a time. ConvertStylesheet
-// runs them as the one pass of MarkStylesheet; the tests and the fuzzer hold
-// that pass to these.
+// does their work in one pass over the text as it lies (modOnePass.h) or in
+// the marking pass (MarkStylesheet); the tests and the fuzzer hold both to
+// these.
 
 // Returns text without comments and "\r\n" line breaks, and without a ";"
 // directly before a "}".
