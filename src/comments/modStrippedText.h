@@ -1,9 +1,10 @@
 // The state of one comment removal (docs/comment-removal.md): the text with
-// its removed stretches, its openers and its shared runs, set up by one scan
-// of the text. Besides holding them together it answers what every step
-// reads, an opener's current closer and key (a member's through its run's
-// change), the first closer from a position and the key of the text up to
-// it (keeping what it read of the text before each opener), and it moves
+// its removed stretches, the set of its closers and the tree of hashes over
+// it, its openers and its shared runs, set up by one scan of the text.
+// Besides holding them together it answers what every step reads, an
+// opener's current closer and key (a member's through its run's change),
+// the first closer from a position and the key of the text up to it, removes
+// a copy's characters keeping the closers and the hashes true, and moves
 // openers into and out of shared runs so that every current key stays as it
 // was. What a removal changes is modComments.cpp's.
 #pragma once

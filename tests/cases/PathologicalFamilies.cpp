@@ -272,6 +272,15 @@ std::string SlashesAfterJoins(std::size_t size) {
          " end */x{/*/y:z}";
 }
 
+// Openers "/*/" that each close the one before, then crowds of openers
+// that share no closer, then openers "/*/" again: every opener is removed
+// or left unclosed, and what it costs per byte steps up once between 2 and
+// 4 MB and stays. Found by fuzz/slow-search.
+std::string SlashOpenerCrowds(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 104);
+  return Times(k + 59, " /*/") + Times(k, Times(24, "/* a")) + Times(k, " /*/");
+}
+
 const PathologicalFamily kFamilies[] = {
     {"no-comments", NoComments},
     {"distinct-comments", DistinctComments},
@@ -296,6 +305,7 @@ const PathologicalFamily kFamilies[] = {
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},
     {"slashes-after-joins", SlashesAfterJoins},
+    {"slash-opener-crowds", SlashOpenerCrowds},
     {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };
