@@ -30,7 +30,8 @@ struct KeptHashes {
   std::size_t leaves = 1;   // a power of two, at least the blocks
   std::vector<Node> nodes;  // 1 the root; leaves + b the block b
   // base^e is low[e % 2^12] * high[e / 2^12], so that combining two nodes
-  // takes one multiplication for the power, with O(sqrt n) numbers kept.
+  // takes one multiplication for the power, with 4096 + n / 4096 + 2
+  // numbers kept.
   std::vector<std::uint64_t> low, high;
 
   KeptHashes(const RemovedText& text, const TextHashing& h) : hashing(h) {
