@@ -267,6 +267,16 @@ std::vector<Family> Seeds() {
        {"/*#/*/", R::kDown},
        {"*/", R::kUp},
        {"a{b:c}", R::kOnce}},
+      // descending-joins and slashes-after-joins, which it found before.
+      {{"/*y#*/", R::kDown},
+       {crowd + "/*y#*/", R::kUp},
+       {" end */p{q:r}", R::kOnce}},
+      {{"/*ct#*/ /*d#/*/ ", R::kUp},
+       {"/*d#/*/", R::kDown},
+       {"*a", R::kOnce},
+       {"/", R::kMore, 40},
+       {"t#*/\n", R::kUp},
+       {" end */x{/*/y:z}", R::kOnce}},
   };
 }
 

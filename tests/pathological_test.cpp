@@ -148,6 +148,21 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    {"descending-joins",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"slash-opener-crowds",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 0u);
+       EXPECT_EQ(XmlDocumentErrors(d), "");
+     }},
+    // the one rule is left open by the "/*/" in it, and no rule stays
+    {"slashes-after-joins",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 0u);
+       EXPECT_EQ(XmlDocumentErrors(d), "");
+     }},
     {"bundle-twice", ExpectBundle},
     {"windows-1252",
      [](const std::string& css, const std::string& d) {

@@ -145,8 +145,7 @@ void Remove(StrippedText<Index>& t, Index opener) {
 // their new closer and key.
 template <typename Index, typename LostBy>
 void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
-                std::size_t after, Index next, bool joinsCloser,
-                const LostBy& lostBy) {
+                std::size_t after, bool joinsCloser, const LostBy& lostBy) {
   constexpr Index kNone = StrippedText<Index>::kNone;
   OpenerList<Index>& openers = t.openers;
   auto& runs = t.runs;
@@ -155,8 +154,8 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
   std::size_t closer = before;
   TextKey gained = t.SlashKey();
   if (!joinsCloser) {
-    closer = t.FirstCloserFrom(after, next);
-    if (closer != kNone) gained = t.KeyUpTo(after, closer, next);
+    closer = t.FirstCloserFrom(after);
+    if (closer != kNone) gained = t.KeyUpTo(after, closer);
   }
   // From the first shared run, or the first runSize openers that share a
   // closer, met on, everything that loses its closer here gathers into one
@@ -217,12 +216,12 @@ void JoinOpener(StrippedText<Index>& t, std::size_t before, std::size_t after,
                 Index previous, Index next) {
   constexpr Index kNone = StrippedText<Index>::kNone;
   const std::size_t from = t.text.NextKept(after + 1);
-  const std::size_t closer = t.FirstCloserFrom(from, next);
+  const std::size_t closer = t.FirstCloserFrom(from);
   const Index added = t.openers.InsertBetween(before, previous, next);
   if (closer != kNone) {
     t.openers.Rekey(added, closer,
                     Concatenate(t.hashing, t.KeyOfStretch(before, after),
-                                t.KeyUpTo(from, closer, next)));
+                                t.KeyUpTo(from, closer)));
   }
 }
 
@@ -247,20 +246,13 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
   const TextKey whole = t.KeyOf(opener);
   const Index last = openers[opener].previous;  // the last one before it
 
-  std::size_t end = start;
-  for (std::size_t at = start, left = whole.length; left > 0; --left) {
-    text.Remove(at);
-    end = at;
-    if (left > 1) at = text.NextKept(at + 1);
-  }
-  const std::size_t after = text.NextKept(end + 1);
-  text.MarkStretch(before == kNothingKept ? 0 : before + 1, after - 1);
+  const std::size_t after = t.RemoveStretch(start, whole.length);
 
   // The openers inside the copy go from the last one back, so that those of
   // a shared run leave it from its end.
   Index next = opener;  // then the first opener after the copy
   Index inside = opener;
-  while (next != kNone && openers[next].position <= end) {
+  while (next != kNone && openers[next].position < after) {
     inside = next;
     next = openers[next].next;
   }
@@ -270,7 +262,6 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
     if (inside == opener) break;
     inside = previous;
   }
-  t.ForgetGapTo(next, end);
   if (before == kNothingKept) return;
 
   const bool joinsCloser =
@@ -297,23 +288,20 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
       t.DropLast(number);
     }
     const std::size_t from = text.NextKept(after + 1);
-    const Index nextFrom = next != kNone && openers[next].position < from
-                               ? openers[next].next
-                               : next;
-    const std::size_t closer = t.FirstCloserFrom(from, nextFrom);
+    const std::size_t closer = t.FirstCloserFrom(from);
     TextKey key;
     if (closer != kNone) {
       key = Apply(t.hashing,
                   ChangeOf(t.hashing, lostBy(openers[o].closer),
                            Concatenate(t.hashing, t.KeyOfStretch(after, after),
-                                       t.KeyUpTo(from, closer, nextFrom))),
+                                       t.KeyUpTo(from, closer))),
                   t.KeyOf(o));
     }
     openers.Rekey(o, closer, key);
     o = openers[o].previous;
   }
   if (o != kNone && dies(o)) {
-    RekeyDying(t, o, before, after, next, joinsCloser, lostBy);
+    RekeyDying(t, o, before, after, joinsCloser, lostBy);
   }
   if (joinsOpener) JoinOpener(t, before, after, last, next);
 }

@@ -88,6 +88,29 @@ bool KnownAlikeHolds(const Order& order, const Set& set) {
   return true;
 }
 
+// O4: the closers and the keys of stretches, read again. Every kept "*/"
+// is in the set of closers and nothing else is, and every node of the tree
+// of hashes holds the hash and the count of the kept characters of its span.
+template <typename Index>
+void CheckClosersAndHashes(const StrippedText<Index>& t) {
+  const RemovedText& text = t.text;
+  for (std::size_t at = 0; at < text.Size(); ++at) {
+    RequireInvariant(
+        t.closers.Has(at) == (!text.IsRemoved(at) && t.ClosesAt(at)),
+        "the set of closers is wrong");
+  }
+  const KeptHashes& hashes = t.hashes;
+  for (std::size_t n = hashes.nodes.size(); n-- > 1;) {
+    const KeptHashes::Node& node = hashes.nodes[n];
+    const KeptHashes::Node expected =
+        n >= hashes.leaves
+            ? hashes.Block(text, n - hashes.leaves)
+            : hashes.Join(hashes.nodes[2 * n], hashes.nodes[2 * n + 1]);
+    RequireInvariant(node.hash == expected.hash && node.count == expected.count,
+                     "the tree of hashes is wrong");
+  }
+}
+
 // Throws std::logic_error naming the first difference found.
 template <typename Index>
 void CheckInvariants(const StrippedText<Index>& t) {
@@ -160,34 +183,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
   }
   RequireInvariant(o == kNone, "an opener is held that the text does not have");
 
-  // What is known of the text before each opener and before the end, read
-  // again.
-  const auto gapHolds = [&](const auto& gap, std::size_t limit) {
-    if (gap.from == kNone) return true;
-    if (gap.from > limit || (gap.from < limit && text.IsRemoved(gap.from))) {
-      return false;
-    }
-    TextKey key;
-    std::size_t closer = kNone;
-    for (std::size_t at = gap.from; at < limit; at = text.NextKept(at + 1)) {
-      key.hash = Extend(t.hashing, key.hash, text[at]);
-      ++key.length;
-      if (t.ClosesAt(at)) {
-        closer = at;
-        key.hash = Extend(t.hashing, key.hash, '/');
-        ++key.length;
-        break;
-      }
-    }
-    return gap.closer == closer && SameKey({gap.hash, gap.length}, key);
-  };
-  for (Index at = openers.first; at != kNone; at = openers[at].next) {
-    RequireInvariant(
-        at >= t.gaps.size() || gapHolds(t.gaps[at], openers[at].position),
-        "what is known of the text before an opener is wrong");
-  }
-  RequireInvariant(gapHolds(t.tailGap, text.Size()),
-                   "what is known of the text before the end is wrong");
+  CheckClosersAndHashes(t);
 
   // R1 and R2.
   using Run = SharedRun<Index, StrippedText<Index>>;

@@ -83,6 +83,7 @@ struct RemovedText {
   // the same. Compared a kept stretch at a time, as the texts compared are
   // often long and mostly kept.
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
+    if (a == b) return true;  // one text, as when a run holds the comment
     while (length > 0) {
       const std::size_t step = std::min(NextRemovedBefore(a, a + length) - a,
                                         NextRemovedBefore(b, b + length) - b);

@@ -39,6 +39,8 @@ struct Difference {
 template <typename KeyA, typename KeyB, typename SameText>
 Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
                            std::size_t known, const SameText& sameText) {
+  // Most sequences compared differ at once, at their last members.
+  if (common != 0 && known == 0 && !SameKey(a(0), b(0))) return {0, true};
   std::size_t low = common;
   if (common != 0 && !SameKey(a(common - 1), b(common - 1))) {
     low = 0;

@@ -1,9 +1,10 @@
 // The state of one comment removal (docs/comment-removal.md): the text with
-// its removed stretches, its openers and its shared runs, set up by one scan
-// of the text. Besides holding them together it answers what every step
-// reads, an opener's current closer and key (a member's through its run's
-// change), the first closer from a position and the key of the text up to
-// it (keeping what it read of the text before each opener), and it moves
+// its removed stretches, the set of its closers and the tree of hashes over
+// it, its openers and its shared runs, set up by one scan of the text.
+// Besides holding them together it answers what every step reads, an
+// opener's current closer and key (a member's through its run's change),
+// the first closer from a position and the key of the text up to it, removes
+// a copy's characters keeping the closers and the hashes true, and moves
 // openers into and out of shared runs so that every current key stays as it
 // was. What a removal changes is modComments.cpp's.
 #pragma once
@@ -18,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "modCloserSet.h"
 #include "modCommentKeys.h"
+#include "modKeptHashes.h"
 #include "modOpenerScan.h"
 #include "modOpeners.h"
 #include "modRemovalTuning.h"
@@ -37,6 +40,8 @@ struct StrippedText {
   TextHashing hashing;
 
   RemovedText text;
+  KeptHashes hashes;
+  CloserSet closers;
   OpenerList<Index> openers;
   SharedRuns<Index, StrippedText> runs{this};
 
@@ -45,8 +50,14 @@ struct StrippedText {
                std::uint64_t seed)
       : runSize(std::max<std::size_t>(tuning.runSize, 1)),
         hashing(MakeTextHashing(tuning.hashModulus, seed)),
-        text(std::move(source), tuning.widePositions) {
+        text(std::move(source), tuning.widePositions),
+        hashes(text, hashing),
+        closers(text.Size()) {
     const std::string_view kept = text.text;
+    for (std::size_t at = kept.find("*/"); at != std::string_view::npos;
+         at = kept.find("*/", at + 1)) {
+      closers.Set(at);
+    }
     std::size_t count = 0;
     for (std::size_t at = kept.find("/*"); at != std::string_view::npos;
          at = kept.find("/*", at + 1)) {
@@ -107,87 +118,47 @@ struct StrippedText {
         static_cast<Index>(o.length + static_cast<Index>(change.lengthShift))};
   }
 
-  // What is known of the kept text from a position up to an opener, or up
-  // to the end: its first "*/" whose "*" lies there (kNone if none), and
-  // the key of the text from the position through that closer's "/", or up
-  // to the opener when there is none. Removals start at openers, so the
-  // kept text in such a stretch changes only when a removal that starts
-  // before it ends inside it; RemoveComment then forgets it (ForgetGapTo).
-  struct Gap {
-    std::uint64_t hash = 0;
-    Index from = kNone;  // kNone: nothing known
-    Index closer = 0;
-    Index length = 0;
-  };
-  std::vector<Gap> gaps;  // by opener number, as they are asked about
-  Gap tailGap;            // up to the end of the text
-
-  Gap& GapBefore(Index next) {
-    if (next == kNone) return tailGap;
-    if (gaps.size() <= next) gaps.resize(openers.all.size());
-    return gaps[next];
+  // The first "*/" whose "*" is at from or later; kNone if there is none.
+  std::size_t FirstCloserFrom(std::size_t from) const {
+    const std::size_t closer = closers.NextFrom(from);
+    return closer == CloserSet::kNoCloser ? kNone : closer;
   }
 
-  // What is known of the kept text from from up to next, the first opener
-  // at from or later (kNone: up to the end). The text is read only up to
-  // where it was read before from a later position, so that the text before
-  // an opener that later removals ask about from further and further back
-  // is read once, not once per removal.
-  Gap ScanGap(std::size_t from, Index next) {
-    Gap& known = GapBefore(next);
-    if (known.from == from) return known;
-    const std::size_t limit = next == kNone ? Size() : openers[next].position;
-    const bool reuse = known.from != kNone && from < known.from;
-    const std::size_t stop = reuse ? known.from : limit;
-    TextKey head;
-    for (std::size_t at = from; at < stop; at = text.NextKept(at + 1)) {
-      if (ClosesAt(at)) {
-        head.hash = Extend(hashing, Extend(hashing, head.hash, '*'), '/');
-        known = {head.hash, static_cast<Index>(from), static_cast<Index>(at),
-                 static_cast<Index>(head.length + 2)};
-        return known;
+  // The key of the characters from from through the "/" of closer.
+  TextKey KeyUpTo(std::size_t from, std::size_t closer) const {
+    return hashes.Key(text, from, text.NextKept(closer + 1));
+  }
+
+  // Removes the length kept characters from start on, the text of a copy,
+  // and keeps the keys of stretches and the closers true to what is left;
+  // returns the position of the first kept character after them.
+  std::size_t RemoveStretch(std::size_t start, std::size_t length) {
+    const std::size_t before =
+        start == 0 ? kNothingKept : text.PreviousKept(start - 1);
+    std::size_t end = start;
+    std::size_t block = start >> KeptHashes::kBlockBits;
+    for (std::size_t at = start; length > 0; --length) {
+      if ((at >> KeptHashes::kBlockBits) != block) {
+        hashes.Refresh(text, block);
+        block = at >> KeptHashes::kBlockBits;
       }
-      head.hash = Extend(hashing, head.hash, text[at]);
-      ++head.length;
+      text.Remove(at);
+      closers.Clear(at);
+      end = at;
+      if (length > 1) at = text.NextKept(at + 1);
     }
-    if (reuse) {
-      head = Concatenate(hashing, head, {known.hash, known.length});
+    hashes.Refresh(text, block);
+    const std::size_t after = text.NextKept(end + 1);
+    text.MarkStretch(before == kNothingKept ? 0 : before + 1, after - 1);
+    // Only the character before the copy has a new next one.
+    if (before != kNothingKept) {
+      if (ClosesAt(before)) {
+        closers.Set(before);
+      } else {
+        closers.Clear(before);
+      }
     }
-    known = {head.hash, static_cast<Index>(from), reuse ? known.closer : kNone,
-             static_cast<Index>(head.length)};
-    return known;
-  }
-
-  // Forgets what is known of the text before next when a removal that ended
-  // at end reached into it.
-  void ForgetGapTo(Index next, std::size_t end) {
-    Gap& known = GapBefore(next);
-    if (known.from != kNone && known.from <= end) known.from = kNone;
-  }
-
-  // The first "*/" whose "*" is at from or later, where next is the first
-  // opener at from or later: the text before that opener holds none, so past
-  // it the opener's own closer is the answer, unless the opener's "*" starts
-  // one ("/*/").
-  std::size_t FirstCloserFrom(std::size_t from, Index next) {
-    const Gap gap = ScanGap(from, next);
-    if (gap.closer != kNone) return gap.closer;
-    if (next == kNone) return kNone;
-    const std::size_t star = text.NextKept(openers[next].position + 1);
-    return ClosesAt(star) ? star : CloserOf(next);
-  }
-
-  // The key of the characters from from through the "/" of closer, where
-  // next is the first opener at from or later and closer came from
-  // FirstCloserFrom: past that opener they are its comment text.
-  TextKey KeyUpTo(std::size_t from, std::size_t closer, Index next) {
-    const Gap gap = ScanGap(from, next);
-    const TextKey key{gap.hash, gap.length};
-    if (gap.closer != kNone) return key;
-    if (closer == CloserOf(next)) return Concatenate(hashing, key, KeyOf(next));
-    return Concatenate(
-        hashing, key,
-        KeyOfStretch(openers[next].position, text.NextKept(closer + 1)));
+    return after;
   }
 
   // What the order of the shared runs reads (modRunOrder.h): the key and

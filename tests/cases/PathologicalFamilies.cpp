@@ -234,6 +234,53 @@ std::string GrowingRemnants(std::size_t size) {
   return comments + units + "/ x */p{q:r}";
 }
 
+// Groups of 40 openers that share a closer, each group closed by a comment
+// whose first copy stands in front, the comments removed from the last one
+// back, so that every group's openers find their next closer in the group
+// after it; at the end every opener left is the first comment's, and the
+// shared runs end like it. Found by fuzz/slow-search.
+std::string DescendingJoins(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 186);
+  std::string comments, groups;
+  for (std::size_t i = k; i >= 1; --i) {
+    comments.append("/*y").append(Padded(i)).append("*/");
+  }
+  for (std::size_t i = 1; i <= k; ++i) {
+    groups.append(Times(40, "/* a"))
+        .append("/*y")
+        .append(Padded(i))
+        .append("*/");
+  }
+  return comments + groups + " end */p{q:r}";
+}
+
+// The shape of dissolving-runs with "/" in place of the openers that share
+// a closer: every removal before the slashes joins a "/" and a "*" into a
+// new opener right before them, whose closer lies after them, so the
+// openers there ask for their next closer from alternating places in front
+// of that long text. Found by fuzz/slow-search (seed 1798214753).
+std::string SlashesAfterJoins(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 57);
+  std::string front, dyings, tail;
+  for (std::size_t i = 1; i <= k; ++i) {
+    const std::string n = Padded(i);
+    front.append("/*ct").append(n).append("*/ /*d").append(n).append("/*/ ");
+    dyings.append("/*d").append(Padded(k + 1 - i)).append("/*/");
+    tail.append("t").append(n).append("*/\n");
+  }
+  return front + dyings + "*a" + std::string(k + 40, '/') + tail +
+         " end */x{/*/y:z}";
+}
+
+// Openers "/*/" that each close the one before, then crowds of openers
+// that share no closer, then openers "/*/" again: every opener is removed
+// or left unclosed, and what it costs per byte steps up once between 2 and
+// 4 MB and stays. Found by fuzz/slow-search.
+std::string SlashOpenerCrowds(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 104);
+  return Times(k + 59, " /*/") + Times(k, Times(24, "/* a")) + Times(k, " /*/");
+}
+
 const PathologicalFamily kFamilies[] = {
     {"no-comments", NoComments},
     {"distinct-comments", DistinctComments},
@@ -256,6 +303,9 @@ const PathologicalFamily kFamilies[] = {
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
+    {"descending-joins", DescendingJoins},
+    {"slashes-after-joins", SlashesAfterJoins},
+    {"slash-opener-crowds", SlashOpenerCrowds},
     {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,13 +28,6 @@ using Text = StrippedText<std::uint32_t>;
 constexpr std::uint32_t kNone = Text::kNone;
 constexpr std::uint64_t kSeed = 12345;
 
-// The first opener at from or later.
-std::uint32_t NextOpener(const Text& t, std::size_t from) {
-  std::uint32_t o = t.openers.first;
-  while (o != kNone && t.openers[o].position < from) o = t.openers[o].next;
-  return o;
-}
-
 TEST(StrippedText, FindsTheFirstCloserFromAPositionAndTheKeyUpToIt) {
   struct Row {
     std::string_view text;
@@ -47,34 +41,52 @@ TEST(StrippedText, FindsTheFirstCloserFromAPositionAndTheKeyUpToIt) {
   };
   for (const Row& row : rows) {
     Text t(std::string(row.text), {}, kSeed);
-    const std::uint32_t next = NextOpener(t, row.from);
-    const std::size_t closer = t.FirstCloserFrom(row.from, next);
+    const std::size_t closer = t.FirstCloserFrom(row.from);
     EXPECT_EQ(closer, row.closer) << row.text << " from " << row.from;
     if (closer == kNone || closer != row.closer) continue;
-    EXPECT_TRUE(SameKey(t.KeyUpTo(row.from, closer, next),
+    EXPECT_TRUE(SameKey(t.KeyUpTo(row.from, closer),
                         t.KeyOfStretch(row.from, closer + 1)))
         << row.text << " from " << row.from;
   }
 }
 
-// What is read of the text before an opener is kept and read on from when
-// it is asked from further back: asked from every position from the end
-// back, with the text before the next opener long, the answers must be
-// those of a text asked afresh.
-TEST(StrippedText, AsksFromFurtherBackAsAfresh) {
-  for (const std::string_view text :
-       {"* a* a*/ a* a/*x*/", "* a* a* a* a", "** //* a*/ b*/", "/*/ */*/"}) {
-    Text t(std::string(text), {}, kSeed);
-    for (std::size_t from = text.size(); from-- > 0;) {
-      Text fresh(std::string(text), {}, kSeed);
-      const std::uint32_t next = NextOpener(t, from);
-      const std::size_t closer = t.FirstCloserFrom(from, next);
-      EXPECT_EQ(closer, fresh.FirstCloserFrom(from, next))
-          << text << " from " << from;
+// After removals that cut the text up, across blocks of the tree of hashes
+// and words of the set of closers, the first closer from a position and the
+// key up to it are those the kept text gives, read character by character;
+// under a small modulus too, where hashes wrap often.
+TEST(StrippedText, ReadsTheKeptTextAfterRemovals) {
+  std::mt19937 random(7);
+  for (const std::uint64_t modulus : {kMersenneModulus, std::uint64_t{7}}) {
+    std::string source(9000, 'a');
+    for (char& c : source) c = "*/a"[random() % 3];
+    Text t(source, {kSharedRunSize, modulus, false}, kSeed);
+    for (int cut = 0; cut < 300; ++cut) {
+      const std::size_t start = random() % source.size();
+      if (t.text.IsRemoved(start)) continue;
+      std::size_t left = 0;
+      for (std::size_t at = start; at < t.Size() && left < 4 + random() % 60;
+           at = t.text.NextKept(at + 1)) {
+        ++left;
+      }
+      if (left >= 4) t.RemoveStretch(start, left);
+    }
+    std::size_t asked = 0;
+    for (std::size_t from = t.text.NextKept(0); from < t.Size();
+         from = t.text.NextKept(from + 1)) {
+      if (++asked % 13 != 0) continue;
+      std::size_t expected = kNone;
+      for (std::size_t at = from; at < t.Size(); at = t.text.NextKept(at + 1)) {
+        if (t.ClosesAt(at)) {
+          expected = at;
+          break;
+        }
+      }
+      const std::size_t closer = t.FirstCloserFrom(from);
+      ASSERT_EQ(closer, expected) << "from " << from;
       if (closer == kNone) continue;
-      EXPECT_TRUE(SameKey(t.KeyUpTo(from, closer, next),
-                          fresh.KeyOfStretch(from, closer + 1)))
-          << text << " from " << from;
+      EXPECT_TRUE(SameKey(t.KeyUpTo(from, closer),
+                          t.KeyOfStretch(from, t.text.NextKept(closer + 1))))
+          << "from " << from;
     }
   }
 }
@@ -188,6 +200,12 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
       {"a listed run's last member changed",
        [](Text& t) { t.runs[0].back.hash ^= 1; }},
       {"holds a closer of its own", [](Text& t) { t.openers[0].closer = 15; }},
+      {"the set of closers is wrong", [](Text& t) { t.closers.Set(1); }},
+      {"the set of closers is wrong", [](Text& t) { t.closers.Clear(15); }},
+      {"the tree of hashes is wrong",
+       [](Text& t) { t.hashes.nodes[t.hashes.leaves].hash ^= 1; }},
+      {"the tree of hashes is wrong",
+       [](Text& t) { t.hashes.nodes[1].count += 1; }},
   };
   for (const Row& row : rows) {
     // A crowd in an ordered run, and two openers of their own.
