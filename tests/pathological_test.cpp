@@ -152,6 +152,12 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    // every opener's comment runs to the end of the text
+    {"descending-joins-twice",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 0u);
+       EXPECT_EQ(XmlDocumentErrors(d), "");
+     }},
     {"slash-opener-crowds",
      [](const std::string&, const std::string& d) {
        EXPECT_EQ(Count(d, "<style>"), 0u);

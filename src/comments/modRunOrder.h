@@ -4,7 +4,8 @@
 // that the runs that end like a comment's openers lie together and one search
 // finds them all. It is a strict weak ordering for every input and every
 // hash: wherever the keys are taken to tell the first difference, the texts
-// are compared too, beyond what earlier comparisons found alike. An entry
+// are compared too, beyond what earlier comparisons found alike, or the keys
+// before it are read one by one where the texts are long. An entry
 // keeps the keys that comparing it reads most; the run leaves the order
 // before they change, so they are always current.
 #pragma once
@@ -26,6 +27,9 @@ struct Difference {
   bool textsAgree;
 };
 
+// About what one key costs to read against one character to compare.
+inline constexpr std::size_t kCharactersPerKeyRead = 16;
+
 // The first depth below common at which two key sequences differ, or common,
 // so that sequences are ordered as the lexicographic order of numbers, where
 // the texts are known to agree at every depth below known. The members'
@@ -34,8 +38,9 @@ struct Difference {
 // end, as runs that end alike mostly differ only near their first members,
 // and then has the texts at the depth before the one found compared
 // (sameText(depth, known), which need only compare what that text holds
-// beyond the one at known - 1), unless known already reaches it. Only when
-// that finds keys alike for different texts are the keys read one by one.
+// beyond the one at known - 1), unless known already reaches it. When that
+// finds keys alike for different texts, or when the texts are long, the keys
+// are read one by one.
 template <typename KeyA, typename KeyB, typename SameText>
 Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
                            std::size_t known, const SameText& sameText) {
@@ -61,7 +66,18 @@ Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
       }
     }
   }
-  if (low <= known || sameText(low - 1, known)) return {low, true};
+  if (low <= known) return {low, true};
+  // Keys are compared one by one instead where that reads far fewer
+  // numbers than the texts hold characters: each member's text is longer
+  // than the one after it, so the scan never reads more keys than the
+  // comparison would read characters, and it finds the first difference
+  // whatever the keys hash.
+  const std::size_t characters =
+      a(low - 1).length - (known == 0 ? 0 : a(known - 1).length);
+  if (characters < kCharactersPerKeyRead * (low - known) &&
+      sameText(low - 1, known)) {
+    return {low, true};
+  }
   std::size_t depth = known;
   while (depth < common && SameKey(a(depth), b(depth))) ++depth;
   return {depth, false};

@@ -254,6 +254,26 @@ std::string DescendingJoins(std::size_t size) {
   return comments + groups + " end */p{q:r}";
 }
 
+// The groups of descending-joins twice over, and no comment after them: in
+// the last passes the comment holds the openers of every group of the first
+// half, and the shared runs of the second half end like it, with the same
+// long texts, which the order of the runs compared in full with each.
+// Found by fuzz/slow-search.
+std::string DescendingJoinsTwice(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 362);
+  std::string comments, groups;
+  for (std::size_t i = k; i >= 1; --i) {
+    comments.append("/*y").append(Padded(i)).append("*/");
+  }
+  for (std::size_t i = 1; i <= k + 36; ++i) {
+    groups.append(Times(40, "/* a"))
+        .append("/*y")
+        .append(Padded(i))
+        .append("*/");
+  }
+  return comments + groups + groups;
+}
+
 // The shape of dissolving-runs with "/" in place of the openers that share
 // a closer: every removal before the slashes joins a "/" and a "*" into a
 // new opener right before them, whose closer lies after them, so the
@@ -304,6 +324,7 @@ const PathologicalFamily kFamilies[] = {
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},
+    {"descending-joins-twice", DescendingJoinsTwice},
     {"slashes-after-joins", SlashesAfterJoins},
     {"slash-opener-crowds", SlashOpenerCrowds},
     {"bundle-twice", BundleIncludedTwice},

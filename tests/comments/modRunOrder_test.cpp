@@ -236,6 +236,38 @@ TEST(FirstDifference, DoesNotTrustKeysThatAgreeForDifferentTexts) {
   }
 }
 
+// Where the texts are long against their depths, the keys are read one by
+// one instead of comparing them, and that finds the first difference of the
+// keys whatever they hash, as comparing the texts does.
+TEST(FirstDifference, ReadsTheKeysOfLongTexts) {
+  struct Row {
+    std::vector<std::uint64_t> a, b;  // hashes, 100 characters a depth
+    std::size_t known;
+    std::size_t expected;
+  } const rows[] = {
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 0, 4},
+      {{1, 2, 3, 4, 5}, {1, 2, 9, 4, 6}, 0, 2},  // alike again at 3
+      {{1, 2, 3, 4, 5}, {1, 2, 9, 4, 6}, 2, 2},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 1, 5},
+  };
+  for (const Row& row : rows) {
+    const auto key = [](const std::vector<std::uint64_t>& v) {
+      return [&v](std::size_t depth) {
+        return TextKey{v[depth], 100 * (depth + 1)};
+      };
+    };
+    bool compared = false;
+    const auto sameText = [&](std::size_t, std::size_t) {
+      compared = true;
+      return true;
+    };
+    const Difference difference = FirstDifference(
+        key(row.a), key(row.b), row.a.size(), row.known, sameText);
+    EXPECT_EQ(difference.depth, row.expected);
+    EXPECT_FALSE(compared);
+  }
+}
+
 // What is known of the texts spares comparing them, and only that: texts
 // known alike below a depth are not compared again there, and what lies
 // beyond is.
