@@ -14,6 +14,11 @@
       <xsl:if test="position() &gt; 1">,</xsl:if>
       <xsl:value-of select="."/>
     </xsl:for-each>
+    <!-- A lone empty selector needs a blank, which the converter trims;
+         nothing at all before the "{" gives no selector. -->
+    <xsl:if test="count(selector) = 1 and selector = ''">
+      <xsl:text> </xsl:text>
+    </xsl:if>
     <xsl:text>{&#13;&#10;</xsl:text>
     <xsl:for-each select="property">
       <xsl:value-of select="@name"/>

@@ -171,6 +171,10 @@ std::vector<std::string> RoundTripStylesheets() {
   for (const PathologicalFamily& family : PathologicalFamilies()) {
     texts.push_back(family.generate(3000));
   }
+  // Rules whose selectors are empty: one alone, two, and none at all.
+  texts.emplace_back(" {a:b}\r\nx{}  {c:d}");
+  texts.emplace_back(" , {a:b}");
+  texts.emplace_back("{a:b}");
   std::vector<fs::path> folders = {
       FixturePath(""), fs::path(KELVOGEN_SOURCE_DIR) / "examples",
       fs::path(KELVOGEN_SOURCE_DIR) / "fuzz" / "seeds",

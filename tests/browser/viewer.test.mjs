@@ -461,7 +461,8 @@ describe(`viewer in ${browserKind}`, { skip: skip ?? false }, () => {
   test("Save as CSS gives the stylesheet that kelvo_to_css.xsl writes, which converts to the same document", async () => {
     const viaXsl = (file) => execFileSync("xsltproc", ["--nonet", "--novalid", path.join(shareDir, "kelvo_to_css.xsl"), "-"],
                                           { input: execFileSync("xmllint", ["--nonet", "--dropdtd", file]) }).toString();
-    const cases = [...fixtures.map(({ file }) => documents[file]), convert(folder, "hostile-back", hostileCss)];
+    const cases = [...fixtures.map(({ file }) => documents[file]), convert(folder, "hostile-back", hostileCss),
+                   convert(folder, "empty-selectors", " {a:b}\r\nx{} , {c:d}{e:f}")];
     for (const file of cases) {
       await openInViewer(page, file);
       assert.equal(await page.$eval("#save-css", (e) => e.hidden), false, file);
