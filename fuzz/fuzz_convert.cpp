@@ -81,7 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ByteScan::Scalar);
   ExpectSame("ConvertReadOnlyStylesheetInPieces byte by byte", joined,
              document);
-  if (GoesInOnePass(css, ByteScan::Vector)) {
+  // Whether the one pass takes the text, as a whole document's survey and
+  // the check before pieces (at each width) answer it, with each scan.
+  const bool takes = GoesInOnePass(css, ByteScan::Scalar);
+  for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+    const OnePassSurvey survey = SurveyForOnePass(css, scan);
+    const bool surveyed = !survey.LoneReturn && CommentsGoInOnePass(css);
+    bool alike = surveyed == takes &&
+                 survey.SizeBound == OnePassSizeBound(css, ByteScan::Scalar);
+    for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
+      alike = alike &&
+              (!MachineHas(width) || GoesInOnePass(css, scan, width) == takes);
+    }
+    if (!alike) {
+      std::fprintf(stderr, "the one pass's survey and check disagree\n");
+      std::abort();
+    }
+  }
+  if (takes) {
     if (OnePassSizeBound(css, ByteScan::Scalar) < document.size()) {
       std::fprintf(stderr, "one-pass bound is below the document\n");
       std::abort();

@@ -131,11 +131,17 @@ void BuildMarkedDocument(std::string text, DocumentBuffer& document,
 // a text the caller keeps (kept is not null), on a copy of it.
 void BuildDocument(std::string_view text, std::string* owned,
                    DocumentBuffer& document, ByteScan scan) {
-  bool onePass = GoesInOnePass(text, scan);
-  if (onePass && document.Take == nullptr) {
-    const std::size_t bound = OnePassSizeBound(text, scan);
-    onePass = bound <= kMostOnePassReserve * text.size() + kMostRoomUnused;
-    if (onePass) document.Text.reserve(bound + kMostRoomUnused);
+  bool onePass = false;
+  if (document.Take == nullptr) {
+    // The bound and the lone "\r" come from one reading of the text.
+    const OnePassSurvey survey = SurveyForOnePass(text, scan);
+    onePass = !survey.LoneReturn &&
+              survey.SizeBound <=
+                  kMostOnePassReserve * text.size() + kMostRoomUnused &&
+              CommentsGoInOnePass(text);
+    if (onePass) document.Text.reserve(survey.SizeBound + kMostRoomUnused);
+  } else {
+    onePass = GoesInOnePass(text, scan);
   }
   if (onePass) {
     WriteInOnePass(text, document, scan);

@@ -191,6 +191,10 @@ struct Pass {
   std::size_t LastMarker = 0;
   bool Writing = true;
   std::size_t SpanStart = 0;
+  // The piece's spans: most pieces have one, held in First; a piece of
+  // several has them all in Spans.
+  std::size_t SpanCount = 0;
+  Span First{0, 0};
   std::vector<Span> Spans;
   std::string Gathered;
 };
@@ -223,24 +227,42 @@ bool Plain(const Pass& p, std::size_t begin, std::size_t end) {
   return looksEnd <= begin;
 }
 
-void EndSpan(Pass& p, std::size_t end) {
-  if (end > p.SpanStart) p.Spans.push_back({p.SpanStart, end});
+// EndSpan for a piece's second span or later.
+[[gnu::noinline]] void AddSpan(Pass& p, std::size_t end) {
+  if (p.SpanCount == 1) p.Spans.push_back(p.First);
+  p.Spans.push_back({p.SpanStart, end});
+  ++p.SpanCount;
+}
+
+inline void EndSpan(Pass& p, std::size_t end) {
+  if (end <= p.SpanStart) return;
+  if (p.SpanCount != 0) {
+    AddSpan(p, end);
+    return;
+  }
+  p.First = {p.SpanStart, end};
+  p.SpanCount = 1;
+}
+
+void ClearSpans(Pass& p) {
+  if (p.SpanCount > 1) p.Spans.clear();
+  p.SpanCount = 0;
 }
 
 // The piece's text as the normalised stylesheet holds it, less the spaces
 // at its ends that trimming drops anyway, followed by kSlack readable
 // bytes; with dropSemicolon, less a last ";" (the one before a "}").
-std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
-                           ByteScan& scan) {
+[[gnu::always_inline]] inline std::string_view PieceText(Pass& p,
+                                                         bool dropSemicolon,
+                                                         bool& plain,
+                                                         ByteScan& scan) {
   plain = false;
+  if (p.SpanCount == 0) return {};
   const std::vector<Span>& spans = p.Spans;
-  if (spans.empty()) return {};
   // One span that is not all spaces, or none, is written where it lies.
   std::size_t chosen = spans.size();
   bool single = true;
-  if (spans.size() == 1) {
-    chosen = 0;
-  } else {
+  if (p.SpanCount > 1) {
     for (std::size_t i = 0; i < spans.size() && single; ++i) {
       const Span& s = spans[i];
       if (AllSpaces(p.Text.substr(s.Begin, s.End - s.Begin))) continue;
@@ -250,9 +272,11 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
     if (chosen == spans.size()) chosen = 0;  // all spaces: any of them
   }
   if (single) {
-    Span s = spans[chosen];
+    Span s = p.SpanCount == 1 ? p.First : spans[chosen];
+    const std::size_t lastEnd =
+        p.SpanCount == 1 ? p.First.End : spans.back().End;
     // A ";" so dropped ends the last span, which is then the one chosen.
-    if (dropSemicolon && p.Text[spans.back().End - 1] == ';') --s.End;
+    if (dropSemicolon && p.Text[lastEnd - 1] == ';') --s.End;
     // The vector loops read kSlack bytes beyond a text; a long one at the
     // end of the stylesheet is written byte by byte instead of gathered.
     if (s.End > s.Begin && (s.End + kSlack <= p.Text.size() ||
@@ -264,6 +288,9 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
   }
   std::string& gathered = p.Gathered;
   gathered.clear();
+  if (p.SpanCount == 1) {
+    gathered.append(p.Text.substr(p.First.Begin, p.First.End - p.First.Begin));
+  }
   for (const Span& s : spans) {
     gathered.append(p.Text.substr(s.Begin, s.End - s.Begin));
   }
@@ -275,14 +302,14 @@ std::string_view PieceText(Pass& p, bool dropSemicolon, bool& plain,
 
 void EndDeclaration(Pass& p) {
   if (!p.Writing) {
-    p.Spans.clear();
+    ClearSpans(p);
     return;
   }
   bool plain = false;
   ByteScan scan = p.Scan;
   const std::string_view declaration = PieceText(p, false, plain, scan);
   PutPropertyLine(*p.Document, declaration, scan, plain);
-  p.Spans.clear();
+  ClearSpans(p);
 }
 
 // A selector text of one selector line, followed by kSlack readable bytes.
@@ -334,7 +361,7 @@ void EndPiece(Pass& p, std::size_t at, char brace) {
   p.Writing = closes || !p.KnowsClosing;
   document.Tentative = !closes;
   if (!p.Writing) {
-    p.Spans.clear();
+    ClearSpans(p);
     return;
   }
   PutText(document, kStyleStart);
@@ -342,7 +369,7 @@ void EndPiece(Pass& p, std::size_t at, char brace) {
   ByteScan scan = p.Scan;
   const std::string_view selectors = PieceText(p, brace == '}', plain, scan);
   PutSelectorsNearTheEnd(p, selectors, scan, plain);
-  p.Spans.clear();
+  ClearSpans(p);
 }
 
 // Takes the stop at at, outside a comment.
@@ -382,9 +409,35 @@ bool LoneReturnScalar(std::string_view text, std::size_t from) {
   return false;
 }
 
-// Whether some "\r" of text is not followed by "\n".
-bool HasLoneReturn(std::string_view text, ByteScan scan) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// The blocks of HasLoneReturn 32 bytes at a time, for processors with AVX2;
+// returns where the bytes it left begin, or npos for a lone "\r".
+[[gnu::target("avx2")]] std::size_t LoneReturnAvx2(std::string_view text) {
   std::size_t i = 0;
+  for (; i + 33 <= text.size(); i += 32) {
+    const auto* at = reinterpret_cast<const __m256i*>(text.data() + i);
+    const __m256i returns =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(at), _mm256_set1_epi8('\r'));
+    const __m256i feeds = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(text.data() + i + 1)),
+        _mm256_set1_epi8('\n'));
+    if (_mm256_testc_si256(feeds, returns) == 0) return std::string_view::npos;
+  }
+  return i;
+}
+#endif
+
+// Whether some "\r" of text is not followed by "\n".
+bool HasLoneReturn(std::string_view text, ByteScan scan, WindowWidth width) {
+  std::size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == ByteScan::Vector && width == WindowWidth::Avx2) {
+    i = LoneReturnAvx2(text);
+    if (i == std::string_view::npos) return true;
+  }
+#endif
+  (void)width;
 #if defined(__SSE2__)
   if (scan == ByteScan::Vector) {
     for (; i + 17 <= text.size(); i += 16) {
@@ -402,13 +455,14 @@ bool HasLoneReturn(std::string_view text, ByteScan scan) {
   return LoneReturnScalar(text, i);
 }
 
-// What OnePassSizeBound counts: braces and markers (two to a rule), commas
+// What SurveyForOnePass counts: braces and markers (two to a rule), commas
 // and semicolons (a line each at most), and bytes that may grow once
-// escaped.
+// escaped; and whether a "\r" not before "\n" was seen.
 struct BoundCounts {
   std::size_t Braces = 0;
   std::size_t Separators = 0;
   std::size_t Escapes = 0;
+  bool LoneReturn = false;
 };
 
 void CountScalar(std::string_view text, BoundCounts& counts) {
@@ -431,19 +485,23 @@ std::size_t SumBytes(__m128i sums) {
 }
 
 // Counts sixteen bytes at a time in byte counters, summed before any can
-// pass 255; returns where the bytes it left begin.
+// pass 255, and looks for a lone "\r" in the same blocks (the block one byte
+// on gives the byte after each); returns where the bytes it left begin.
 std::size_t CountVector(std::string_view text, BoundCounts& counts) {
   std::size_t i = 0;
-  while (text.size() - i >= 16) {
+  __m128i lone = _mm_setzero_si128();
+  while (text.size() - i >= 17) {
     __m128i braces = _mm_setzero_si128();
     __m128i separators = _mm_setzero_si128();
     __m128i escapes = _mm_setzero_si128();
-    for (int round = 0; round < 255 && text.size() - i >= 16; ++round) {
+    for (int round = 0; round < 255 && text.size() - i >= 17; ++round) {
       const __m128i x = LoadBlock(text.data() + i);
-      braces = _mm_sub_epi8(
-          braces,
-          _mm_or_si128(_mm_or_si128(BytesEqual(x, '{'), BytesEqual(x, '}')),
-                       BytesEqual(x, RuleMarker)));
+      lone = _mm_or_si128(
+          lone,
+          _mm_andnot_si128(BytesEqual(LoadBlock(text.data() + i + 1), '\n'),
+                           BytesEqual(x, '\r')));
+      // "{", the marker and "}" are 0x7B to 0x7D.
+      braces = _mm_sub_epi8(braces, BytesFromTo(x, '{'));
       separators = _mm_sub_epi8(
           separators, _mm_or_si128(BytesEqual(x, ','), BytesEqual(x, ';')));
       const __m128i markup =
@@ -456,13 +514,14 @@ std::size_t CountVector(std::string_view text, BoundCounts& counts) {
     counts.Separators += SumBytes(separators);
     counts.Escapes += SumBytes(escapes);
   }
+  counts.LoneReturn = ByteBits(lone) != 0;
   return i;
 }
 #endif
 
 }  // namespace
 
-std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
+OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan) {
   BoundCounts counts;
   std::size_t counted = 0;
 #if defined(__SSE2__)
@@ -471,16 +530,22 @@ std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
   (void)scan;
 #endif
   CountScalar(text.substr(counted), counts);
+  counts.LoneReturn = counts.LoneReturn || LoneReturnScalar(text, counted);
   const std::size_t line = std::max(
       kSelectorStart.size() + kSelectorEnd.size(),
       kPropertyStart.size() + kPropertyValueStart.size() + kPropertyEnd.size());
   // A rule has a selector line and a property line more than its commas and
   // semicolons give; a text byte grows by at most five ("&quot;").
   const std::size_t rules = counts.Braces / 2;
-  return kDocumentHeader.size() + kDocumentFooter.size() +
-         rules * (kStyleStart.size() + kStyleEnd.size() + 2 * line) +
-         counts.Separators * line + text.size() +
-         (kMostEscaped - 1) * counts.Escapes;
+  return {kDocumentHeader.size() + kDocumentFooter.size() +
+              rules * (kStyleStart.size() + kStyleEnd.size() + 2 * line) +
+              counts.Separators * line + text.size() +
+              (kMostEscaped - 1) * counts.Escapes,
+          counts.LoneReturn};
+}
+
+std::size_t OnePassSizeBound(std::string_view text, ByteScan scan) {
+  return SurveyForOnePass(text, scan).SizeBound;
 }
 
 namespace {
@@ -531,8 +596,8 @@ std::size_t LastMarker(std::string_view text) {
 
 }  // namespace
 
-bool GoesInOnePass(std::string_view text, ByteScan scan) {
-  return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan);
+bool GoesInOnePass(std::string_view text, ByteScan scan, WindowWidth width) {
+  return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan, width);
 }
 
 bool MachineHas(WindowWidth width) {

@@ -12,16 +12,18 @@
 
 namespace kelvogen::impl {
 
-// Whether WriteInOnePass takes text: its comments go in one left-to-right
-// pass and every "\r" is followed by "\n", so that removing them joins no
-// new "\r\n" and the pieces are the stylesheet's own bytes less comments
-// and line breaks.
-bool GoesInOnePass(std::string_view text, ByteScan scan);
-
 // Returns at least the size of the document of text that WriteInOnePass
 // writes, from counts of the bytes that may start a rule, a line or an
 // escape, so that a whole document can be reserved once.
 std::size_t OnePassSizeBound(std::string_view text, ByteScan scan);
+
+// OnePassSizeBound, and whether some "\r" of text is not followed by "\n"
+// (which GoesInOnePass refuses), found in the same reading of text.
+struct OnePassSurvey {
+  std::size_t SizeBound = 0;
+  bool LoneReturn = false;
+};
+OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan);
 
 // How wide the one pass looks at its 64-byte windows with the vector scan:
 // sixteen bytes at a time (SSE2, the baseline), or 32 (AVX2, where the
@@ -33,6 +35,13 @@ bool MachineHas(WindowWidth width);
 
 // The widest width MachineHas.
 WindowWidth WidestWindow();
+
+// Whether WriteInOnePass takes text: its comments go in one left-to-right
+// pass and every "\r" is followed by "\n", so that removing them joins no
+// new "\r\n" and the pieces are the stylesheet's own bytes less comments
+// and line breaks. With the vector scan the "\r" are looked for at width.
+bool GoesInOnePass(std::string_view text, ByteScan scan,
+                   WindowWidth width = WidestWindow());
 
 // A whole document is made by the one pass only when OnePassSizeBound is at
 // most this many times the stylesheet's size (about 3 for real stylesheets),

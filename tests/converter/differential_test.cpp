@@ -309,6 +309,40 @@ TEST(Differential, OnePassTakesOnlyTextsWhosePiecesLieInThem) {
   }
 }
 
+// The lone "\r" that a whole document's survey finds in the blocks it counts
+// (each "\r" with the next block's first byte after it at a block's end) and
+// in the bytes after them: a "\r" alone, and a "\r\n", at every position
+// of texts across several blocks, and the bound it gives beside the one
+// OnePassSizeBound gives; and the same "\r" as GoesInOnePass finds them at
+// each width.
+TEST(Differential, OnePassSurveyFindsEveryLoneReturn) {
+  for (const std::size_t size :
+       {std::size_t{15}, std::size_t{50}, std::size_t{100}}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const bool lone : {true, false}) {
+        std::string css;
+        for (std::size_t i = 0; i < size; ++i) css += "a{b:c;}&,"[i % 9];
+        css[at] = '\r';
+        if (!lone && at + 1 < size) css[at + 1] = '\n';
+        const bool expected = lone || at + 1 == size;
+        for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
+          const OnePassSurvey survey = SurveyForOnePass(css, scan);
+          EXPECT_EQ(survey.LoneReturn, expected)
+              << ::testing::PrintToString(css);
+          EXPECT_EQ(survey.SizeBound, OnePassSizeBound(css, ByteScan::Scalar));
+          for (const WindowWidth width :
+               {WindowWidth::Sse2, WindowWidth::Avx2}) {
+            if (!MachineHas(width)) continue;
+            EXPECT_EQ(GoesInOnePass(css, scan, width), !expected)
+                << ::testing::PrintToString(css);
+          }
+        }
+        EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css);
+      }
+    }
+  }
+}
+
 // The shapes where the pieces of the one pass are not the stylesheet's
 // bytes as they lie, each where an earlier attempt or a first draft went
 // wrong: a ";" dropped before "}" that leaves a selector text empty or of
