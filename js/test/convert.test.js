@@ -57,6 +57,41 @@ test('fixtures and charset cases give the native program\'s bytes', { skip }, ()
   }
 });
 
+// The module searches for each "/*" and "*/" sixteen bytes at a time from
+// aligned blocks: comments, and lone "/" and "*", at every place within a
+// block and at the end of the text, against the native program.
+test('comments at every place in a block of sixteen bytes', { skip }, () => {
+  const shapes = [
+    (pad) => `${pad}a { b: c } /* x */ d { e: f }`,
+    (pad) => `a { b: c }${pad}/**/`,
+    (pad) => `a { b: url(/x/y) }${pad}/* open`,
+    (pad) => `a { b: c }${pad}*/ d { e: f }`,
+    (pad) => `a { b: c }${pad}/`,
+    (pad) => `a { b: c }${pad}/*`,
+    (pad) => `/*${pad}*/a { b: c${pad}}`,
+  ];
+  const stylesheets = [];
+  for (const shape of shapes) {
+    for (let spaces = 0; spaces < 34; ++spaces) stylesheets.push(shape(' '.repeat(spaces)));
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-'));
+  try {
+    // One run of the native program for them all.
+    const names = stylesheets.map((css, i) => {
+      fs.writeFileSync(path.join(folder, `s${i}.css`), css);
+      return `s${i}.css`;
+    });
+    execFileSync(nativeProgram, names, { cwd: folder, stdio: 'ignore' });
+    stylesheets.forEach((css, i) => {
+      const native = fs.readFileSync(path.join(folder, `s${i}.xml`));
+      assert.deepEqual(Buffer.from(kelvogen.convert(Buffer.from(css))), native, JSON.stringify(css));
+      assert.equal(kelvogen.convertText(css), native.toString('utf8'), JSON.stringify(css));
+    });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test('both entries are ready when loaded, and init() says so at once', { skip }, async () => {
   for (const calls of [kelvogen, required]) {
     await calls.init();
