@@ -12,12 +12,22 @@ const OUT_OF_MEMORY = 1;
 // A WebAssembly memory cannot hold more, whatever the machine has.
 const LARGEST_INPUT = 4294967295;
 
-// Calls the C procedure named by call on bytes and returns its result's
-// bytes. Memory running out is a tooLarge error, any other trap a stopped
-// error; either way the instance it left in an unknown state is replaced.
-// An instance that could not be made (no room for its memory, as under a
-// limit on the address space) is tried again.
-export function callWithBytes(converter, call, bytes, what) {
+// A copy of the result's bytes, which stays the caller's whatever later
+// calls do to the module's memory. A new array filled by set(): slice() on
+// a view of that memory took several times as long in node 18 and 20.
+function copyOf(view) {
+  const copy = new Uint8Array(view.length);
+  copy.set(view);
+  return copy;
+}
+
+// Calls the C procedure named by call on bytes and returns what take makes
+// of a view of its result's bytes (by default a copy); the view is valid
+// only during take. Memory running out is a tooLarge error, any other trap
+// a stopped error; either way the instance it left in an unknown state is
+// replaced. An instance that could not be made (no room for its memory, as
+// under a limit on the address space) is tried again.
+export function callWithBytes(converter, call, bytes, what, take = copyOf) {
   if (bytes.length > LARGEST_INPUT) throw converter.tooLarge(what);
   if (converter.instance === null) converter.instance = converter.instantiate();
   const kelvogen = converter.instance;
@@ -34,9 +44,11 @@ export function callWithBytes(converter, call, bytes, what) {
       const words = new Uint32Array(kelvogen.HEAPU8.buffer, result, 2);
       const address = words[0];
       const size = words[1];
-      const output = kelvogen.HEAPU8.slice(address, address + size);
-      kelvogen._kelvogen_free(address);
-      return output;
+      try {
+        return take(kelvogen.HEAPU8.subarray(address, address + size));
+      } finally {
+        kelvogen._kelvogen_free(address);
+      }
     } finally {
       kelvogen._free(input);
       kelvogen._free(result);

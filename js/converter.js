@@ -84,7 +84,9 @@ export function makeCalls(current) {
     if (typeof text !== 'string') {
       throw new TypeError('kelvogen: the stylesheet must be a string');
     }
-    return new TextDecoder().decode(convert(new TextEncoder().encode(text)));
+    // Decoded where the module wrote it, without a copy of the document.
+    return callWithBytes(current(), '_kelvogen_convert', new TextEncoder().encode(text),
+      'the document', (view) => new TextDecoder().decode(view));
   }
 
   /**
