@@ -57,9 +57,11 @@ test('fixtures and charset cases give the native program\'s bytes', { skip }, ()
   }
 });
 
-// The module searches for each "/*" and "*/" sixteen bytes at a time from
-// aligned blocks: comments, and lone "/" and "*", at every place within a
-// block and at the end of the text, against the native program.
+// Comments, and lone "/" and "*", at every place within a block of sixteen
+// bytes and at the end of the text, against the native program. The
+// module's searches for them read aligned blocks; a fault there mostly only
+// changes which path converts, so this shows only faults that reach the
+// document.
 test('comments at every place in a block of sixteen bytes', { skip }, () => {
   const shapes = [
     (pad) => `${pad}a { b: c } /* x */ d { e: f }`,
