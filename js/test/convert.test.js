@@ -94,6 +94,29 @@ test('comments at every place in a block of sixteen bytes', { skip }, () => {
   }
 });
 
+// convertText() encodes the text in the module's memory, into room for a
+// byte a UTF-16 unit first, grown for what did not fit: characters of two
+// to four bytes first, last, across the end of that room and throughout,
+// and lone surrogates, give the document of the text's UTF-8 bytes.
+test('texts longer in UTF-8 than in units give the document of their bytes', { skip }, () => {
+  const texts = [
+    '',
+    '😀',
+    'a { b: "é" }',
+    '😀 { b: c }',
+    'a{b:c}😀',
+    'a{b:c}€',
+    `a { b: "${'x'.repeat(40)}" } p { q: "${'😀'.repeat(30)}" }`,
+    `${'é'.repeat(5000)} { a: b }`,
+    'a { b: "\uD800" } c { d: "\uDC00x" } e { f: g }\uD83D',
+  ];
+  for (const text of texts) {
+    const bytes = new TextEncoder().encode(text);
+    assert.equal(kelvogen.convertText(text), new TextDecoder().decode(kelvogen.convert(bytes)),
+      JSON.stringify(text));
+  }
+});
+
 test('both entries are ready when loaded, and init() says so at once', { skip }, async () => {
   for (const calls of [kelvogen, required]) {
     await calls.init();
