@@ -117,6 +117,23 @@ test('texts longer in UTF-8 than in units give the document of their bytes', { s
   }
 });
 
+// The room for a text grows while it is encoded, and growing the module's
+// memory replaces the view of it: a fresh instance (16 MB of memory) is made
+// to grow there by a text of 12 MB in UTF-8.
+test('a text whose room grows the module\'s memory gives the document of its bytes', { skip },
+  async () => {
+    const url = (file) => pathToFileURL(path.join(packageFolder, file)).href;
+    const { makeCalls, makeConverter } = await import(url('converter.js'));
+    const createKelvogen = (await import(url('kelvogen_wasm.mjs'))).default;
+    const compiled = await WebAssembly.compile(
+      fs.readFileSync(path.join(packageFolder, 'kelvogen_wasm.wasm')));
+    const { webcrypto } = await import('node:crypto');
+    const converter = makeConverter(createKelvogen, compiled, globalThis.crypto ?? webcrypto);
+    const text = `a { b: "${'é'.repeat(6000000)}" }`;
+    assert.equal(makeCalls(() => converter).convertText(text),
+      new TextDecoder().decode(kelvogen.convert(new TextEncoder().encode(text))));
+  });
+
 test('both entries are ready when loaded, and init() says so at once', { skip }, async () => {
   for (const calls of [kelvogen, required]) {
     await calls.init();
