@@ -84,7 +84,10 @@ export function makeCalls(current) {
     if (typeof text !== 'string') {
       throw new TypeError('kelvogen: the stylesheet must be a string');
     }
-    return new TextDecoder().decode(convert(new TextEncoder().encode(text)));
+    // Encoded and decoded in the module's memory, without a copy of the
+    // stylesheet's bytes or the document's.
+    return callWithBytes(current(), '_kelvogen_convert', text,
+      'the document', (view) => new TextDecoder().decode(view));
   }
 
   /**
@@ -97,9 +100,8 @@ export function makeCalls(current) {
     if (typeof inputPath !== 'string') {
       throw new TypeError('kelvogen: the path must be a string');
     }
-    const bytes = new TextEncoder().encode(inputPath);
-    return new TextDecoder().decode(
-      callWithBytes(current(), '_kelvogen_output_path', bytes, 'the path'));
+    return callWithBytes(current(), '_kelvogen_output_path', inputPath, 'the path',
+      (view) => new TextDecoder().decode(view));
   }
 
   return { convert, convertText, outputPath };

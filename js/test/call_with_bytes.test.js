@@ -64,3 +64,24 @@ test('an error that is not a trap passes through', { skip }, () => {
     () => callWithBytes(converter, '_kelvogen_convert', new Uint8Array(3), 'the document'),
     (thrown) => thrown === error);
 });
+
+test('a text whose room cannot grow is a RangeError, its room freed', { skip }, () => {
+  const freed = [];
+  let converted = false;
+  const instance = {
+    HEAPU8: new Uint8Array(64),
+    _malloc: () => 8,
+    _realloc: () => 0,
+    _free: (address) => freed.push(address),
+    _kelvogen_convert() { converted = true; },
+  };
+  const converter = {
+    instance,
+    instantiate: () => instance,
+    tooLarge: (what) => new RangeError(`${what} does not fit`),
+  };
+  assert.throws(() => callWithBytes(converter, '_kelvogen_convert', 'a { b: "ééé" }', 'the document'),
+    { name: 'RangeError', message: 'the document does not fit' });
+  assert.deepEqual(freed, [8]);
+  assert.equal(converted, false);
+});

@@ -57,6 +57,83 @@ test('fixtures and charset cases give the native program\'s bytes', { skip }, ()
   }
 });
 
+// Comments, and lone "/" and "*", at every place within a block of sixteen
+// bytes and at the end of the text, against the native program. The
+// module's searches for them read aligned blocks; a fault there mostly only
+// changes which path converts, so this shows only faults that reach the
+// document.
+test('comments at every place in a block of sixteen bytes', { skip }, () => {
+  const shapes = [
+    (pad) => `${pad}a { b: c } /* x */ d { e: f }`,
+    (pad) => `a { b: c }${pad}/**/`,
+    (pad) => `a { b: url(/x/y) }${pad}/* open`,
+    (pad) => `a { b: c }${pad}*/ d { e: f }`,
+    (pad) => `a { b: c }${pad}/`,
+    (pad) => `a { b: c }${pad}/*`,
+    (pad) => `/*${pad}*/a { b: c${pad}}`,
+  ];
+  const stylesheets = [];
+  for (const shape of shapes) {
+    for (let spaces = 0; spaces < 34; ++spaces) stylesheets.push(shape(' '.repeat(spaces)));
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvogen-'));
+  try {
+    // One run of the native program for them all.
+    const names = stylesheets.map((css, i) => {
+      fs.writeFileSync(path.join(folder, `s${i}.css`), css);
+      return `s${i}.css`;
+    });
+    execFileSync(nativeProgram, names, { cwd: folder, stdio: 'ignore' });
+    stylesheets.forEach((css, i) => {
+      const native = fs.readFileSync(path.join(folder, `s${i}.xml`));
+      assert.deepEqual(Buffer.from(kelvogen.convert(Buffer.from(css))), native, JSON.stringify(css));
+      assert.equal(kelvogen.convertText(css), native.toString('utf8'), JSON.stringify(css));
+    });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// convertText() encodes the text in the module's memory, into room for a
+// byte a UTF-16 unit first, grown for what did not fit: characters of two
+// to four bytes first, last, across the end of that room and throughout,
+// and lone surrogates, give the document of the text's UTF-8 bytes.
+test('texts longer in UTF-8 than in units give the document of their bytes', { skip }, () => {
+  const texts = [
+    '',
+    '😀',
+    'a { b: "é" }',
+    '😀 { b: c }',
+    'a{b:c}😀',
+    'a{b:c}€',
+    `a { b: "${'x'.repeat(40)}" } p { q: "${'😀'.repeat(30)}" }`,
+    `${'é'.repeat(5000)} { a: b }`,
+    'a { b: "\uD800" } c { d: "\uDC00x" } e { f: g }\uD83D',
+  ];
+  for (const text of texts) {
+    const bytes = new TextEncoder().encode(text);
+    assert.equal(kelvogen.convertText(text), new TextDecoder().decode(kelvogen.convert(bytes)),
+      JSON.stringify(text));
+  }
+});
+
+// The room for a text grows while it is encoded, and growing the module's
+// memory replaces the view of it: a fresh instance (16 MB of memory) is made
+// to grow there by a text of 12 MB in UTF-8.
+test('a text whose room grows the module\'s memory gives the document of its bytes', { skip },
+  async () => {
+    const url = (file) => pathToFileURL(path.join(packageFolder, file)).href;
+    const { makeCalls, makeConverter } = await import(url('converter.js'));
+    const createKelvogen = (await import(url('kelvogen_wasm.mjs'))).default;
+    const compiled = await WebAssembly.compile(
+      fs.readFileSync(path.join(packageFolder, 'kelvogen_wasm.wasm')));
+    const { webcrypto } = await import('node:crypto');
+    const converter = makeConverter(createKelvogen, compiled, globalThis.crypto ?? webcrypto);
+    const text = `a { b: "${'é'.repeat(6000000)}" }`;
+    assert.equal(makeCalls(() => converter).convertText(text),
+      new TextDecoder().decode(kelvogen.convert(new TextEncoder().encode(text))));
+  });
+
 test('both entries are ready when loaded, and init() says so at once', { skip }, async () => {
   for (const calls of [kelvogen, required]) {
     await calls.init();
