@@ -57,14 +57,13 @@ int ConvertInto(const char* data, std::size_t size,
   });
 }
 
-// Past a piece, the buffer grows to at least this: allocators map a block
-// this large by pages (glibc does from 32 MiB), so that realloc moves its
-// pages instead of copying them and room not yet written is never resident.
-constexpr std::size_t kMappedRoom = std::size_t{64} << 20;
-constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
-
 // A buffer of malloc that grows as the pieces come, so that each byte of
-// the document is written once. Once it cannot grow it drops what comes, so
+// the document is written once. It grows by half and leaves the rest to
+// the allocator: a large block is mapped by pages, which realloc moves
+// without a copy, and a process that converts again gets back the heap's
+// pages of its last document instead of faulting in fresh ones (a fixed
+// 64 MiB room was mapped afresh every call and made the call 1.7 times the
+// C++ one). Once it cannot grow it drops what comes, so
 // that the conversion ends without an exception thrown across the pieces
 // (the WebAssembly build cannot catch one).
 struct GrowingBuffer {
@@ -84,7 +83,6 @@ struct GrowingBuffer {
     if (piece.size() >= room - size) {
       std::size_t wanted = room + room / 2;
       if (wanted < size + piece.size() + 1) wanted = size + piece.size() + 1;
-      if (size >= kMappedFrom && wanted < kMappedRoom) wanted = kMappedRoom;
       char* grown = static_cast<char*>(std::realloc(bytes, wanted));
       if (grown == nullptr) {
         full = true;
