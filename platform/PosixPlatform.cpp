@@ -176,6 +176,19 @@ FileFacts FactsOf(bool seen, const struct stat& info) {
           static_cast<unsigned>(info.st_mode & 07777)};
 }
 
+// Lets the system take back the memory that caches the document about to
+// be replaced, which is dropped at the rename anyway, so that the new
+// document's pages are those it just held: a page the process has not used
+// for a while costs far more to hand out again on some virtual machines.
+// Only advice: the document on disk stays as it is until it is replaced.
+void ReleaseCachedPages(int fd) {
+#if defined(POSIX_FADV_DONTNEED)
+  if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)fd;
+#endif
+}
+
 // Gives the new file at fd the permissions, extended attributes and ACL,
 // and where the process may the owner and group, of the document it
 // replaces, or makes it a new document (DocumentPermissions.h).
@@ -207,6 +220,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
     if (old >= 0) ::close(old);
     return ::fchmod(fd, NewDocumentMode(mask, stylesheetFacts)) == 0;
   }
+  ReleaseCachedPages(old);
   mode_t mode = existing.st_mode & 0777;
   // Only root may give a file away; anyone may try a group of their own.
   // A failure is not an error, but then the group the file gets instead must
