@@ -2,7 +2,6 @@
 // output and standard error, and dialogs as well when the program was
 // started from a desktop without a terminal; files are read and replaced
 // with POSIX calls so that every failure has an errno to report.
-#include <aio.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -461,62 +460,31 @@ bool ReadWholeFile(const std::string& path, std::string& content,
 
 namespace {
 
-// How much of a file must be written before it is synced early.
-constexpr off_t kEarlySyncFrom = off_t{4} << 20;
-
 // How a piece that could not be written ends the content's producer.
 struct PieceNotWritten {
   int error = 0;
 };
 
-// Syncs what has been written of the file at fd while the rest is still
-// being made, so that the final fsync has only the tail left to wait for:
-// on a disk whose cache is flushed only by a sync, that flush is most of
-// the save's wait. The syncs run beside the work through POSIX
-// asynchronous I/O, whose helper thread takes no signal. The system tells
-// a sync's failure once only, so a failed early sync fails the save.
-// The request lives apart, as it ends in an array of no size.
-struct EarlySync {
-  int fd;
-  aiocb& request;
-  bool pending = false;
-  int error = 0;  // of the first early sync that failed
-  EarlySync(int file, aiocb& place) : fd(file), request(place) {}
-  ~EarlySync() { Wait(); }
-  EarlySync(const EarlySync&) = delete;
-  EarlySync& operator=(const EarlySync&) = delete;
+// How much is written before it is sent to disk beside the rest: enough
+// that a small document costs no call, in whole 64 KB blocks, so that no
+// page is sent while the next piece still has to write to it.
+constexpr off_t kStoreFrom = off_t{1} << 20;
+constexpr off_t kStoreBlock = off_t{64} << 10;
 
-  // Starts a sync unless one is still running.
-  void Start() {
-    if (pending) {
-      if (::aio_error(&request) == EINPROGRESS) return;
-      Collect();
-    }
-    if (error != 0) return;
-    request = aiocb{};
-    request.aio_fildes = fd;
-    request.aio_sigevent.sigev_notify = SIGEV_NONE;
-    // A sync that cannot be queued is only a lost head start.
-    pending = ::aio_fsync(O_DSYNC, &request) == 0;
-  }
-
-  // Waits for the running sync, if any, before fd is closed.
-  void Wait() {
-    if (!pending) return;
-    const aiocb* const list[] = {&request};
-    while (::aio_error(&request) == EINPROGRESS) {
-      ::aio_suspend(list, 1, nullptr);
-    }
-    Collect();
-  }
-
-  void Collect() {
-    const int status = ::aio_error(&request);
-    ::aio_return(&request);
-    if (status != 0 && error == 0) error = status;
-    pending = false;
-  }
-};
+// Starts writing the size bytes at from of the file at fd to disk, and
+// returns without waiting, so that the disk stores the document while the
+// rest is made and the final fsync has only the tail and the disk's cache
+// left to wait for. It flushes no cache itself, and a failure here is only
+// a lost head start: the final fsync reports any failure to store the file.
+void StartStoring(int fd, off_t from, off_t size) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)from;
+  (void)size;
+#endif
+}
 
 }  // namespace
 
@@ -542,26 +510,24 @@ bool ReplaceWholeFileAsMade(
   bool ok = SetOwnerAndMode(fd, path, stylesheetPath);
   int error = errno;
   if (ok) {
-    aiocb request{};
-    EarlySync early(fd, request);
     off_t written = 0;
-    const PieceWriter write = [fd, &written, &early](std::string_view piece) {
+    off_t sent = 0;  // what StartStoring was given
+    const PieceWriter write = [fd, &written, &sent](std::string_view piece) {
       if (!WriteAll(fd, piece)) throw PieceNotWritten{errno};
       written += static_cast<off_t>(piece.size());
-      // Only a big content gains from a sync of its own.
-      if (written >= kEarlySyncFrom) early.Start();
-      if (early.error != 0) throw PieceNotWritten{early.error};
+      const off_t end = written - written % kStoreBlock;
+      if (end - sent >= kStoreFrom) {
+        StartStoring(fd, sent, end - sent);
+        sent = end;
+      }
     };
     try {
       produce(write);
-      early.Wait();
-      if (early.error != 0) throw PieceNotWritten{early.error};
     } catch (const PieceNotWritten& failure) {
       ok = false;
       error = failure.error;
     } catch (...) {
       // Running out of memory, say: the new file goes, the failure goes on.
-      early.Wait();
       ::close(fd);
       const EndingSignalsHeld held;
       ::unlink(temporary.c_str());
