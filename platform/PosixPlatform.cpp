@@ -4,6 +4,7 @@
 // with POSIX calls so that every failure has an errno to report.
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,14 +12,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "DesktopDialog.h"
@@ -486,6 +491,108 @@ void StartStoring(int fd, off_t from, off_t size) {
 #endif
 }
 
+// Writes piece to fd after the written bytes before it, and sends what is
+// written to disk a megabyte or more at a time; false, with errno set, when
+// the piece cannot be written.
+bool WriteAndSend(int fd, std::string_view piece, off_t& written, off_t& sent) {
+  if (!WriteAll(fd, piece)) return false;
+  written += static_cast<off_t>(piece.size());
+  const off_t end = written - written % kStoreBlock;
+  if (end - sent >= kStoreFrom) {
+    StartStoring(fd, sent, end - sent);
+    sent = end;
+  }
+  return true;
+}
+
+// Whether the process may run on more than one processor at a time.
+bool MoreThanOneCore() {
+#if defined(CPU_COUNT)
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 &&
+         CPU_COUNT(&cores) > 1;
+#else
+  return true;
+#endif
+}
+
+// Writes pieces to fd on a thread of its own, and sends them to disk, so
+// that the system copies one into the file while the next is made: that
+// copy and the file system's work for it are a third of a big save's time
+// on one processor. Each piece is copied into one of two buffers first, as
+// the caller makes its next piece in the same place at once. The thread
+// takes no signal, so that a signal's clean-up runs on the thread that
+// holds signals back while it renames or removes the new file.
+struct PieceWriterThread {
+  int fd;
+  off_t written;  // by the thread, once it runs
+  off_t sent;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::array<std::string, 2> buffers;
+  int next = 0;      // the buffer the next piece is copied into
+  int waiting = -1;  // the buffer the thread is to write, or -1
+  bool done = false;
+  int error = 0;  // the first failed write's
+  std::thread thread;
+
+  PieceWriterThread(int file, off_t writtenBefore, off_t sentBefore)
+      : fd(file), written(writtenBefore), sent(sentBefore) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      thread = std::thread([this] { Run(); });
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~PieceWriterThread() { Finish(); }
+  PieceWriterThread(const PieceWriterThread&) = delete;
+  PieceWriterThread& operator=(const PieceWriterThread&) = delete;
+
+  void Write(std::string_view piece) {
+    buffers[next].assign(piece);
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [this] { return waiting < 0 || error != 0; });
+    if (error != 0) throw PieceNotWritten{error};
+    waiting = next;
+    next = 1 - next;
+    changed.notify_all();
+  }
+
+  // Waits for every piece to be written; returns the first error or 0.
+  int Finish() {
+    {
+      std::unique_lock<std::mutex> held(lock);
+      done = true;
+      changed.notify_all();
+    }
+    if (thread.joinable()) thread.join();
+    return error;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [this] { return waiting >= 0 || done; });
+      if (waiting < 0) return;
+      const std::string& piece = buffers[waiting];
+      held.unlock();
+      const int failure = WriteAndSend(fd, piece, written, sent) ? 0 : errno;
+      held.lock();
+      waiting = -1;
+      if (failure != 0 && error == 0) error = failure;
+      changed.notify_all();
+      if (error != 0) return;
+    }
+  }
+};
+
 }  // namespace
 
 bool ReplaceWholeFileAsMade(
@@ -512,22 +619,35 @@ bool ReplaceWholeFileAsMade(
   if (ok) {
     off_t written = 0;
     off_t sent = 0;  // what StartStoring was given
-    const PieceWriter write = [fd, &written, &sent](std::string_view piece) {
-      if (!WriteAll(fd, piece)) throw PieceNotWritten{errno};
-      written += static_cast<off_t>(piece.size());
-      const off_t end = written - written % kStoreBlock;
-      if (end - sent >= kStoreFrom) {
-        StartStoring(fd, sent, end - sent);
-        sent = end;
+    std::unique_ptr<PieceWriterThread> beside;
+    const PieceWriter write = [fd, &written, &sent,
+                               &beside](std::string_view piece) {
+      if (!beside && piece.size() >= static_cast<std::size_t>(kStoreFrom) &&
+          MoreThanOneCore()) {
+        beside = std::make_unique<PieceWriterThread>(fd, written, sent);
+      }
+      if (beside) {
+        beside->Write(piece);
+        return;
+      }
+      if (!WriteAndSend(fd, piece, written, sent)) {
+        throw PieceNotWritten{errno};
       }
     };
     try {
       produce(write);
+      if (beside) {
+        if (const int failure = beside->Finish()) {
+          throw PieceNotWritten{failure};
+        }
+      }
     } catch (const PieceNotWritten& failure) {
+      beside.reset();
       ok = false;
       error = failure.error;
     } catch (...) {
       // Running out of memory, say: the new file goes, the failure goes on.
+      beside.reset();
       ::close(fd);
       const EndingSignalsHeld held;
       ::unlink(temporary.c_str());
