@@ -23,6 +23,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -624,7 +625,11 @@ bool ReplaceWholeFileAsMade(
                                &beside](std::string_view piece) {
       if (!beside && piece.size() >= static_cast<std::size_t>(kStoreFrom) &&
           MoreThanOneCore()) {
-        beside = std::make_unique<PieceWriterThread>(fd, written, sent);
+        try {
+          beside = std::make_unique<PieceWriterThread>(fd, written, sent);
+        } catch (const std::system_error&) {
+          // No thread to be had: the pieces are written here instead.
+        }
       }
       if (beside) {
         beside->Write(piece);
