@@ -196,9 +196,12 @@ void ReleaseCachedPages(int fd) {
 
 // Gives the new file at fd the permissions, extended attributes and ACL,
 // and where the process may the owner and group, of the document it
-// replaces, or makes it a new document (DocumentPermissions.h).
+// replaces, or makes it a new document (DocumentPermissions.h). replaced is
+// set to a descriptor of the document replaced, for the caller to close, or
+// to -1.
 bool SetOwnerAndMode(int fd, const std::string& path,
-                     const std::string& stylesheetPath) {
+                     const std::string& stylesheetPath, int& replaced) {
+  replaced = -1;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat stylesheet {};
@@ -225,7 +228,6 @@ bool SetOwnerAndMode(int fd, const std::string& path,
     if (old >= 0) ::close(old);
     return ::fchmod(fd, NewDocumentMode(mask, stylesheetFacts)) == 0;
   }
-  ReleaseCachedPages(old);
   mode_t mode = existing.st_mode & 0777;
   // Only root may give a file away; anyone may try a group of their own.
   // A failure is not an error, but then the group the file gets instead must
@@ -240,7 +242,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   }
   const bool ok = ::fchmod(fd, mode) == 0;
   if (ok) CopyAttributes(old, path, fd, groupKept, mode);
-  if (old >= 0) ::close(old);
+  replaced = old;
   return ok;
 }
 
@@ -529,6 +531,7 @@ struct PieceWriterThread {
   int fd;
   off_t written;  // by the thread, once it runs
   off_t sent;
+  int release;  // the replaced document, whose pages go first, or -1
   std::mutex lock;
   std::condition_variable changed;
   std::array<std::string, 2> buffers;
@@ -538,8 +541,9 @@ struct PieceWriterThread {
   int error = 0;  // the first failed write's
   std::thread thread;
 
-  PieceWriterThread(int file, off_t writtenBefore, off_t sentBefore)
-      : fd(file), written(writtenBefore), sent(sentBefore) {
+  PieceWriterThread(int file, off_t writtenBefore, off_t sentBefore,
+                    int toRelease = -1)
+      : fd(file), written(writtenBefore), sent(sentBefore), release(toRelease) {
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
@@ -578,6 +582,10 @@ struct PieceWriterThread {
   }
 
   void Run() {
+    if (release >= 0) {
+      ReleaseCachedPages(release);
+      ::close(release);
+    }
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
       changed.wait(held, [this] { return waiting >= 0 || done; });
@@ -593,6 +601,27 @@ struct PieceWriterThread {
     }
   }
 };
+
+// Lets the system take back the cached pages of the document replaced,
+// at replaced, and closes it: on a thread that then writes the pieces of the
+// new file at fd, which it returns, where the replaced document is big, as
+// its replacement most likely is, and there is a second core, so that the
+// pages go while the first piece is made.
+std::unique_ptr<PieceWriterThread> LetGoOfReplaced(int fd, int replaced) {
+  if (replaced < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(replaced, &info) == 0 && info.st_size >= kStoreFrom &&
+      MoreThanOneCore()) {
+    try {
+      return std::make_unique<PieceWriterThread>(fd, 0, 0, replaced);
+    } catch (const std::system_error&) {
+      // No thread to be had: the pages go here, the pieces are written here.
+    }
+  }
+  ReleaseCachedPages(replaced);
+  ::close(replaced);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -615,12 +644,16 @@ bool ReplaceWholeFileAsMade(
   }
   // Before any byte is written, so that no one who may not read the
   // document can open it while it is being written.
-  bool ok = SetOwnerAndMode(fd, path, stylesheetPath);
+  int replaced = -1;
+  bool ok = SetOwnerAndMode(fd, path, stylesheetPath, replaced);
   int error = errno;
+  // The replaced document's pages go only if the new file is written.
+  std::unique_ptr<PieceWriterThread> beside =
+      ok ? LetGoOfReplaced(fd, replaced) : nullptr;
+  if (!ok && replaced >= 0) ::close(replaced);
   if (ok) {
     off_t written = 0;
     off_t sent = 0;  // what StartStoring was given
-    std::unique_ptr<PieceWriterThread> beside;
     const PieceWriter write = [fd, &written, &sent,
                                &beside](std::string_view piece) {
       if (!beside && piece.size() >= static_cast<std::size_t>(kStoreFrom) &&
