@@ -2,9 +2,9 @@
 // output and standard error, and dialogs as well when the program was
 // started from a desktop without a terminal; files are read and replaced
 // with POSIX calls so that every failure has an errno to report.
-#include <aio.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,14 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "DesktopDialog.h"
@@ -176,11 +181,27 @@ FileFacts FactsOf(bool seen, const struct stat& info) {
           static_cast<unsigned>(info.st_mode & 07777)};
 }
 
+// Lets the system take back the memory that caches the document about to
+// be replaced, which is dropped at the rename anyway, so that the new
+// document's pages are those it just held: a page the process has not used
+// for a while costs far more to hand out again on some virtual machines.
+// Only advice: the document on disk stays as it is until it is replaced.
+void ReleaseCachedPages(int fd) {
+#if defined(POSIX_FADV_DONTNEED)
+  if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)fd;
+#endif
+}
+
 // Gives the new file at fd the permissions, extended attributes and ACL,
 // and where the process may the owner and group, of the document it
-// replaces, or makes it a new document (DocumentPermissions.h).
+// replaces, or makes it a new document (DocumentPermissions.h). replaced is
+// set to a descriptor of the document replaced, for the caller to close, or
+// to -1.
 bool SetOwnerAndMode(int fd, const std::string& path,
-                     const std::string& stylesheetPath) {
+                     const std::string& stylesheetPath, int& replaced) {
+  replaced = -1;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat stylesheet {};
@@ -221,7 +242,7 @@ bool SetOwnerAndMode(int fd, const std::string& path,
   }
   const bool ok = ::fchmod(fd, mode) == 0;
   if (ok) CopyAttributes(old, path, fd, groupKept, mode);
-  if (old >= 0) ::close(old);
+  replaced = old;
   return ok;
 }
 
@@ -447,62 +468,160 @@ bool ReadWholeFile(const std::string& path, std::string& content,
 
 namespace {
 
-// How much of a file must be written before it is synced early.
-constexpr off_t kEarlySyncFrom = off_t{4} << 20;
-
 // How a piece that could not be written ends the content's producer.
 struct PieceNotWritten {
   int error = 0;
 };
 
-// Syncs what has been written of the file at fd while the rest is still
-// being made, so that the final fsync has only the tail left to wait for:
-// on a disk whose cache is flushed only by a sync, that flush is most of
-// the save's wait. The syncs run beside the work through POSIX
-// asynchronous I/O, whose helper thread takes no signal. The system tells
-// a sync's failure once only, so a failed early sync fails the save.
-// The request lives apart, as it ends in an array of no size.
-struct EarlySync {
+// How much is written before it is sent to disk beside the rest: enough
+// that a small document costs no call, in whole 64 KB blocks, so that no
+// page is sent while the next piece still has to write to it.
+constexpr off_t kStoreFrom = off_t{1} << 20;
+constexpr off_t kStoreBlock = off_t{64} << 10;
+
+// Starts writing the size bytes at from of the file at fd to disk, and
+// returns without waiting, so that the disk stores the document while the
+// rest is made and the final fsync has only the tail and the disk's cache
+// left to wait for. It flushes no cache itself, and a failure here is only
+// a lost head start: the final fsync reports any failure to store the file.
+void StartStoring(int fd, off_t from, off_t size) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)from;
+  (void)size;
+#endif
+}
+
+// Writes piece to fd after the written bytes before it, and sends what is
+// written to disk a megabyte or more at a time; false, with errno set, when
+// the piece cannot be written.
+bool WriteAndSend(int fd, std::string_view piece, off_t& written, off_t& sent) {
+  if (!WriteAll(fd, piece)) return false;
+  written += static_cast<off_t>(piece.size());
+  const off_t end = written - written % kStoreBlock;
+  if (end - sent >= kStoreFrom) {
+    StartStoring(fd, sent, end - sent);
+    sent = end;
+  }
+  return true;
+}
+
+// Whether the process may run on more than one processor at a time.
+bool MoreThanOneCore() {
+#if defined(CPU_COUNT)
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 &&
+         CPU_COUNT(&cores) > 1;
+#else
+  return true;
+#endif
+}
+
+// Writes pieces to fd on a thread of its own, and sends them to disk, so
+// that the system copies one into the file while the next is made: that
+// copy and the file system's work for it are a third of a big save's time
+// on one processor. Each piece is copied into one of two buffers first, as
+// the caller makes its next piece in the same place at once. The thread
+// takes no signal, so that a signal's clean-up runs on the thread that
+// holds signals back while it renames or removes the new file.
+struct PieceWriterThread {
   int fd;
-  aiocb& request;
-  bool pending = false;
-  int error = 0;  // of the first early sync that failed
-  EarlySync(int file, aiocb& place) : fd(file), request(place) {}
-  ~EarlySync() { Wait(); }
-  EarlySync(const EarlySync&) = delete;
-  EarlySync& operator=(const EarlySync&) = delete;
+  off_t written;  // by the thread, once it runs
+  off_t sent;
+  int release;  // the replaced document, whose pages go first, or -1
+  std::mutex lock;
+  std::condition_variable changed;
+  std::array<std::string, 2> buffers;
+  int next = 0;      // the buffer the next piece is copied into
+  int waiting = -1;  // the buffer the thread is to write, or -1
+  bool done = false;
+  int error = 0;  // the first failed write's
+  std::thread thread;
 
-  // Starts a sync unless one is still running.
-  void Start() {
-    if (pending) {
-      if (::aio_error(&request) == EINPROGRESS) return;
-      Collect();
+  PieceWriterThread(int file, off_t writtenBefore, off_t sentBefore,
+                    int toRelease = -1)
+      : fd(file), written(writtenBefore), sent(sentBefore), release(toRelease) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      thread = std::thread([this] { Run(); });
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
     }
-    if (error != 0) return;
-    request = aiocb{};
-    request.aio_fildes = fd;
-    request.aio_sigevent.sigev_notify = SIGEV_NONE;
-    // A sync that cannot be queued is only a lost head start.
-    pending = ::aio_fsync(O_DSYNC, &request) == 0;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~PieceWriterThread() { Finish(); }
+  PieceWriterThread(const PieceWriterThread&) = delete;
+  PieceWriterThread& operator=(const PieceWriterThread&) = delete;
+
+  void Write(std::string_view piece) {
+    buffers[next].assign(piece);
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [this] { return waiting < 0 || error != 0; });
+    if (error != 0) throw PieceNotWritten{error};
+    waiting = next;
+    next = 1 - next;
+    changed.notify_all();
   }
 
-  // Waits for the running sync, if any, before fd is closed.
-  void Wait() {
-    if (!pending) return;
-    const aiocb* const list[] = {&request};
-    while (::aio_error(&request) == EINPROGRESS) {
-      ::aio_suspend(list, 1, nullptr);
+  // Waits for every piece to be written; returns the first error or 0.
+  int Finish() {
+    {
+      std::unique_lock<std::mutex> held(lock);
+      done = true;
+      changed.notify_all();
     }
-    Collect();
+    if (thread.joinable()) thread.join();
+    return error;
   }
 
-  void Collect() {
-    const int status = ::aio_error(&request);
-    ::aio_return(&request);
-    if (status != 0 && error == 0) error = status;
-    pending = false;
+  void Run() {
+    if (release >= 0) {
+      ReleaseCachedPages(release);
+      ::close(release);
+    }
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      changed.wait(held, [this] { return waiting >= 0 || done; });
+      if (waiting < 0) return;
+      const std::string& piece = buffers[waiting];
+      held.unlock();
+      const int failure = WriteAndSend(fd, piece, written, sent) ? 0 : errno;
+      held.lock();
+      waiting = -1;
+      if (failure != 0 && error == 0) error = failure;
+      changed.notify_all();
+      if (error != 0) return;
+    }
   }
 };
+
+// Lets the system take back the cached pages of the document replaced,
+// at replaced, and closes it: on a thread that then writes the pieces of the
+// new file at fd, which it returns, where the replaced document is big, as
+// its replacement most likely is, and there is a second core, so that the
+// pages go while the first piece is made.
+std::unique_ptr<PieceWriterThread> LetGoOfReplaced(int fd, int replaced) {
+  if (replaced < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(replaced, &info) == 0 && info.st_size >= kStoreFrom &&
+      MoreThanOneCore()) {
+    try {
+      return std::make_unique<PieceWriterThread>(fd, 0, 0, replaced);
+    } catch (const std::system_error&) {
+      // No thread to be had: the pages go here, the pieces are written here.
+    }
+  }
+  ReleaseCachedPages(replaced);
+  ::close(replaced);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -525,29 +644,48 @@ bool ReplaceWholeFileAsMade(
   }
   // Before any byte is written, so that no one who may not read the
   // document can open it while it is being written.
-  bool ok = SetOwnerAndMode(fd, path, stylesheetPath);
+  int replaced = -1;
+  bool ok = SetOwnerAndMode(fd, path, stylesheetPath, replaced);
   int error = errno;
+  // The replaced document's pages go only if the new file is written.
+  std::unique_ptr<PieceWriterThread> beside =
+      ok ? LetGoOfReplaced(fd, replaced) : nullptr;
+  if (!ok && replaced >= 0) ::close(replaced);
   if (ok) {
-    aiocb request{};
-    EarlySync early(fd, request);
     off_t written = 0;
-    const PieceWriter write = [fd, &written, &early](std::string_view piece) {
-      if (!WriteAll(fd, piece)) throw PieceNotWritten{errno};
-      written += static_cast<off_t>(piece.size());
-      // Only a big content gains from a sync of its own.
-      if (written >= kEarlySyncFrom) early.Start();
-      if (early.error != 0) throw PieceNotWritten{early.error};
+    off_t sent = 0;  // what StartStoring was given
+    const PieceWriter write = [fd, &written, &sent,
+                               &beside](std::string_view piece) {
+      if (!beside && piece.size() >= static_cast<std::size_t>(kStoreFrom) &&
+          MoreThanOneCore()) {
+        try {
+          beside = std::make_unique<PieceWriterThread>(fd, written, sent);
+        } catch (const std::system_error&) {
+          // No thread to be had: the pieces are written here instead.
+        }
+      }
+      if (beside) {
+        beside->Write(piece);
+        return;
+      }
+      if (!WriteAndSend(fd, piece, written, sent)) {
+        throw PieceNotWritten{errno};
+      }
     };
     try {
       produce(write);
-      early.Wait();
-      if (early.error != 0) throw PieceNotWritten{early.error};
+      if (beside) {
+        if (const int failure = beside->Finish()) {
+          throw PieceNotWritten{failure};
+        }
+      }
     } catch (const PieceNotWritten& failure) {
+      beside.reset();
       ok = false;
       error = failure.error;
     } catch (...) {
       // Running out of memory, say: the new file goes, the failure goes on.
-      early.Wait();
+      beside.reset();
       ::close(fd);
       const EndingSignalsHeld held;
       ::unlink(temporary.c_str());

@@ -1217,6 +1217,93 @@ TEST(Program, StylesheetBeyondTheControlGroupIsRefused) {
   EXPECT_EQ(FolderEntries(folder.path()), Names{"big.css"});
 }
 
+// A small ext4 file system in a file, mounted on a folder while the object
+// lives; path() is empty where it cannot be made (only root may mount).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, long megabytes) {
+    if (::geteuid() != 0 || !OnPath("mkfs.ext4") || !OnPath("mount")) return;
+    const fs::path image = folder / "image";
+    const fs::path mounted = folder / "mounted";
+    WriteFileBytes(image, "");
+    fs::resize_file(image, static_cast<std::uintmax_t>(megabytes * kMegabyte));
+    fs::create_directory(mounted);
+    ProcessOptions options;
+    options.timeLimitSeconds = 60;
+    if (RunProcess("mkfs.ext4", {"-q", "-F", image.string()}, options)
+                .exitStatus != 0 ||
+        RunProcess("mount", {"-o", "loop", image.string(), mounted.string()},
+                   options)
+                .exitStatus != 0) {
+      return;
+    }
+    path_ = mounted;
+  }
+  ~SmallFileSystem() {
+    if (path_.empty()) return;
+    ProcessOptions options;
+    options.timeLimitSeconds = 60;
+    if (RunProcess("umount", {path_.string()}, options).exitStatus != 0) {
+      RunProcess("umount", {"-l", path_.string()}, options);
+    }
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// On a real disk file system, where the document is sent to disk in parts
+// while the rest is made: a document that fits is saved whole, and one that
+// fills the disk half way gives the "Save" warning, leaves the earlier
+// document as it was and no new file behind.
+TEST(Program, SaveOnASmallDisk) {
+  std::string css;
+  for (int i = 0; css.size() < 2 * kMegabyte; ++i) {
+    css += "r" + std::to_string(i) + " { p: v; q: w }\r\n";
+  }
+  const std::string document = ConvertStylesheet(css) + "\r\n";
+  struct Row {
+    const char* name;
+    long megabytes;  // of the file system
+    bool fits;
+  };
+  for (const Row& row : {Row{"fits", 96, true}, Row{"full", 12, false}}) {
+    SCOPED_TRACE(row.name);
+    TemporaryFolder folder;
+    const SmallFileSystem disk(folder.path(), row.megabytes);
+    if (disk.path().empty()) {
+      GTEST_SKIP() << "no file system can be mounted here (as root, with "
+                      "mkfs.ext4 and loop devices, it can)";
+    }
+    WriteFileBytes(disk.path() / "s.css", css);
+    WriteFileBytes(disk.path() / "s.xml", "previous");
+    // Root, who mounts, may also fill the blocks kept for root.
+    const fs::space_info space = fs::space(disk.path());
+    ASSERT_TRUE(row.fits ? space.free > document.size() + kMegabyte
+                         : space.free < document.size())
+        << space.free << " bytes free for " << document.size();
+    ProcessOptions options;
+    options.workingFolder = disk.path();
+    options.timeLimitSeconds = 60;
+    const ProcessResult run = RunProcess(kProgram, {"s.css"}, options);
+    EXPECT_EQ(FolderEntries(disk.path()),
+              (Names{"lost+found", "s.css", "s.xml"}));
+    if (row.fits) {
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_TRUE(ReadFileBytes(disk.path() / "s.xml") == document);
+    } else {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err,
+                "Save: An error occurred while trying to save file s.xml\n"
+                "    (No space left on device)\n");
+      EXPECT_EQ(ReadFileBytes(disk.path() / "s.xml"), "previous");
+    }
+  }
+}
+
 // The order of the save's system calls: the new file gets its permissions
 // before any byte is written to it, so no one may read the document who may
 // not read the old one, and the folder is synced after the rename, so that
