@@ -163,6 +163,12 @@ const std::map<std::string_view, Check> kChecks = {
        EXPECT_EQ(Count(d, "<style>"), 0u);
        EXPECT_EQ(XmlDocumentErrors(d), "");
      }},
+    // it holds no rule
+    {"slash-rows-before-joins",
+     [](const std::string&, const std::string& d) {
+       EXPECT_EQ(Count(d, "<style>"), 0u);
+       EXPECT_EQ(XmlDocumentErrors(d), "");
+     }},
     // the one rule is left open by the "/*/" in it, and no rule stays
     {"slashes-after-joins",
      [](const std::string&, const std::string& d) {

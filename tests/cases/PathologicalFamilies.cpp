@@ -301,6 +301,24 @@ std::string SlashOpenerCrowds(std::size_t size) {
   return Times(k + 59, " /*/") + Times(k, Times(24, "/* a")) + Times(k, " /*/");
 }
 
+// A row of openers "/*/" that hold the counter, whose own "*/" closes none
+// of them, before the comments of descending-joins, and the row again before
+// its groups. Found by fuzz/slow-search, its time per MB growing 1.6 times
+// from 1 to 4 MB on a loaded machine, its instructions per MB not.
+std::string SlashRowsBeforeJoins(std::size_t size) {
+  const std::size_t k = std::max<std::size_t>(1, size / 212);
+  std::string rows, comments, groups;
+  for (std::size_t i = 1; i <= k; ++i) {
+    rows.append("/*/").append(Padded(i)).append("*y");
+    comments.append("/*y").append(Padded(k + 1 - i)).append("*/");
+    groups.append(Times(40, "/* a"))
+        .append("/*y")
+        .append(Padded(i))
+        .append("*/");
+  }
+  return rows + comments + rows + groups;
+}
+
 const PathologicalFamily kFamilies[] = {
     {"no-comments", NoComments},
     {"distinct-comments", DistinctComments},
@@ -327,6 +345,7 @@ const PathologicalFamily kFamilies[] = {
     {"descending-joins-twice", DescendingJoinsTwice},
     {"slashes-after-joins", SlashesAfterJoins},
     {"slash-opener-crowds", SlashOpenerCrowds},
+    {"slash-rows-before-joins", SlashRowsBeforeJoins},
     {"bundle-twice", BundleIncludedTwice},
     {"windows-1252", Windows1252},
 };
