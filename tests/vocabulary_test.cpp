@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "Charset.h"
 #include "ConversionCases.h"
@@ -211,26 +215,44 @@ bool ReadsOtherwiseAsXml(std::string_view document) {
   return false;
 }
 
+// Converts css, makes a stylesheet of its document and converts that again,
+// in folder.
+void ExpectRoundTrip(const TemporaryFolder& folder, const std::string& css) {
+  SCOPED_TRACE(css.substr(0, 200));
+  // As the program reads a stylesheet: UTF-8, or else Windows-1252.
+  const std::string document =
+      ConvertStylesheet(DecodeNarrowText(css)) + "\r\n";
+  const std::string once =
+      ConvertStylesheet(StylesheetOf(folder, document)) + "\r\n";
+  if (!ReadsOtherwiseAsXml(document)) {
+    EXPECT_EQ(once, document);
+  }
+  EXPECT_EQ(ConvertStylesheet(StylesheetOf(folder, once)) + "\r\n", once);
+}
+
 // A stylesheet made from a document converts to that document again, where
 // an XML reader gets the characters the document holds; the second round
 // always gives the first round's document.
 TEST(Vocabulary, StylesheetFromADocumentGivesTheDocumentBack) {
-  TemporaryFolder folder;
-  std::size_t checked = 0;
-  for (const std::string& css : RoundTripStylesheets()) {
-    SCOPED_TRACE(css.substr(0, 200));
-    // As the program reads a stylesheet: UTF-8, or else Windows-1252.
-    const std::string document =
-        ConvertStylesheet(DecodeNarrowText(css)) + "\r\n";
-    const std::string once =
-        ConvertStylesheet(StylesheetOf(folder, document)) + "\r\n";
-    if (!ReadsOtherwiseAsXml(document)) {
-      EXPECT_EQ(once, document);
+  const std::vector<std::string> texts = RoundTripStylesheets();
+  // Each text takes four runs of xmllint and xsltproc, and the fuzzer's
+  // corpus grows to thousands of texts, so threads share them out, each
+  // with a folder of its own.
+  const unsigned threads =
+      std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    const TemporaryFolder folder;
+    for (std::size_t at = next++; at < texts.size(); at = next++) {
+      ExpectRoundTrip(folder, texts[at]);
     }
-    EXPECT_EQ(ConvertStylesheet(StylesheetOf(folder, once)) + "\r\n", once);
-    ++checked;
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
   }
-  EXPECT_GE(checked, 30u);
+  EXPECT_GE(texts.size(), 30u);
 }
 
 constexpr std::string_view kTrickyStylesheet =
