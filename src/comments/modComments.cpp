@@ -121,11 +121,15 @@ void Remove(StrippedText<Index>& t, Index opener) {
       // for each opener removed, and this one leaves from the front: the
       // members after the copy stay in their run.
       runs.UnindexRun(number);
+      const std::size_t sizeBefore = run.members.size();
       while (run.members.front() != opener) {
         t.LeaveRun(run.members.front());
         run.members.pop_front();
       }
       run.members.pop_front();
+      runs.MembersChanged(
+          number, sizeBefore,
+          SharedRuns<Index, StrippedText<Index>>::MembersChange::kFront);
       runs.IndexRun(number);
     }
   }

@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modCommentKeys.h"
@@ -28,6 +32,60 @@ inline constexpr std::size_t kCheckedSize = std::size_t{1} << 14;
 inline void RequireInvariant(bool holds, const char* what) {
   if (holds) return;
   throw std::logic_error(std::string("comment removal: ") + what);
+}
+
+// Whether what the order knows of the entries of set holds, by their texts:
+// of those that name one reference, each agrees through its own figure with
+// the one with the highest, as then every two agree through the fewer of
+// theirs; and the same for the stretches known alike. For the checker below
+// and the order's tests.
+template <typename Order, typename Set>
+bool KnownAlikeHolds(const Order& order, const Set& set) {
+  using Entry = typename Order::Entry;
+  using KnownStretches = typename Order::KnownStretches;
+  std::unordered_map<std::uint64_t, const Entry*> highest;
+  std::map<std::pair<std::uint64_t, std::size_t>, const Entry*> highestStretch;
+  for (const Entry& entry : set) {
+    const Entry*& found = highest[Order::ReferenceOf(entry)];
+    if (found == nullptr || Order::AgreedOf(*found) < Order::AgreedOf(entry))
+      found = &entry;
+    const KnownStretches known = order.StretchesOf(entry);
+    const Entry*& alike = highestStretch[{known.reference, known.shift}];
+    if (alike == nullptr ||
+        std::min(order.StretchesOf(*alike).agreed, alike->size - 1) <
+            std::min(known.agreed, entry.size - 1)) {
+      alike = &entry;
+    }
+  }
+  for (const Entry& entry : set) {
+    const Entry& other = *highest[Order::ReferenceOf(entry)];
+    const std::size_t known = Order::KnownAlike(entry, other);
+    if (known != 0) {
+      const TextKey key = order.KeyAt(entry, known - 1);
+      if (!SameKey(key, order.KeyAt(other, known - 1)) ||
+          !order.runs->SameText(order.runs->RunPositionAt(entry.run, known - 1),
+                                order.runs->RunPositionAt(other.run, known - 1),
+                                key.length)) {
+        return false;
+      }
+    }
+    const KnownStretches stretches = order.StretchesOf(entry);
+    const Entry& alike =
+        *highestStretch[{stretches.reference, stretches.shift}];
+    const std::size_t stretch = order.KnownStretchesAlike(entry, alike);
+    if (stretch != 0) {
+      const std::size_t length =
+          order.KeyAt(entry, stretch).length - order.KeyAt(entry, 0).length;
+      if (length != order.KeyAt(alike, stretch).length -
+                        order.KeyAt(alike, 0).length ||
+          !order.runs->SameText(order.runs->RunPositionAt(entry.run, stretch),
+                                order.runs->RunPositionAt(alike.run, stretch),
+                                length)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // O4: the closers and the keys of stretches, read again. Every kept "*/"
@@ -157,7 +215,9 @@ void CheckInvariants(const StrippedText<Index>& t) {
     }
     if (run.listed == Run::Listed::kOrdered) {
       const auto& entry = *run.place;
-      RequireInvariant(entry.run == number && entry.size == run.members.size(),
+      RequireInvariant(entry.run == number &&
+                           entry.size == run.members.size() &&
+                           entry.membersStamp == run.membersStamp,
                        "an ordered run changed its members");
       for (std::size_t depth = 0; depth < entry.size; ++depth) {
         RequireInvariant(SameKey(runs.runOrder.key_comp().KeyAt(entry, depth),
@@ -172,6 +232,8 @@ void CheckInvariants(const StrippedText<Index>& t) {
         after == runs.runOrder.end() || !runs.runOrder.key_comp()(*after, *at),
         "the shared runs are out of order");
   }
+  RequireInvariant(KnownAlikeHolds(runs.runOrder.key_comp(), runs.runOrder),
+                   "ordered runs are taken to agree where their texts do not");
 }
 
 }  // namespace kelvogen::impl

@@ -12,8 +12,12 @@
 // concern; this unit keeps the listings true to the keys that Runs reads.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <vector>
@@ -45,6 +49,7 @@ struct SharedRun {
   Index waitingPrevious = 0;  // the other runs waiting with that key
   Index waitingNext = 0;
   typename RunSet<Index, Runs>::iterator place;  // when ordered
+  std::uint64_t membersStamp = 0;  // given anew as its members change
 };
 
 template <typename Index, typename Runs>
@@ -53,12 +58,16 @@ struct SharedRuns {
   using Run = SharedRun<Index, Runs>;
   using Listed = typename Run::Listed;
   using Order = RunOrder<Index, Runs>;
+  using MembersChange = typename Order::MembersChange;
 
   const Runs* reader;           // of the members' keys and texts
   std::vector<Run> all;         // by number
   std::vector<Index> freeRuns;  // numbers of runs without members
+  // What the order knows of the runs' stretches, by their members' stamps.
+  typename Order::StretchTable knownStretches;
   // The listed runs with members, in the order that finds those with a copy.
-  RunSet<Index, Runs> runOrder{Order{reader}};
+  RunSet<Index, Runs> runOrder{Order{reader, &knownStretches}};
+  std::uint64_t stampsGiven = 0;  // each stamp is the count so far
   // The first waiting run with each key of its last member, which the
   // run's back holds.
   KeyIndex<Index> waitingRuns;
@@ -84,9 +93,22 @@ struct SharedRuns {
   void FreeRun(Index number) {
     UnindexRun(number);
     Run& run = all[number];
+    const std::size_t size = run.members.size();
     run.members.clear();
+    MembersChanged(number, size, MembersChange::kOther);
     run.change = {};
     freeRuns.push_back(number);
+  }
+
+  // Gives a run whose members changed, sizeBefore many before, a new stamp,
+  // and lets what the order knows of its stretches follow them.
+  void MembersChanged(Index number, std::size_t sizeBefore,
+                      MembersChange change) {
+    Run& run = all[number];
+    const std::uint64_t before = run.membersStamp;
+    run.membersStamp = ++stampsGiven;
+    Order::MembersChanged(knownStretches, before, sizeBefore, run.membersStamp,
+                          run.members.size(), change);
   }
 
   // A run's place in the order depends on its members and its change, so
@@ -130,8 +152,9 @@ struct SharedRuns {
     if (number != kNone) {
       waitingRuns.Set(back, kNone, BackOf());
       for (; number != kNone; number = all[number].waitingNext) {
-        all[number].place = runOrder.insert(
-            runOrder.key_comp().EntryOf(number, all[number].members.size()));
+        all[number].place = runOrder.insert(runOrder.key_comp().EntryOf(
+            number, all[number].members.size(), ++stampsGiven,
+            all[number].membersStamp));
         all[number].listed = Listed::kOrdered;
       }
     }

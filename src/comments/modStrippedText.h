@@ -211,6 +211,8 @@ struct StrippedText {
     o.closer = kNone;  // the run's is its closer
     o.run = number;
     run.members.push_front(opener);
+    runs.MembersChanged(number, run.members.size() - 1,
+                        SharedRuns<Index, StrippedText>::MembersChange::kFront);
   }
 
   // Joins two unlisted shared runs with the same closer, next to each other
@@ -223,6 +225,7 @@ struct StrippedText {
     SharedRun<Index, StrippedText>& from = runs[intoEarlier ? later : earlier];
     SharedRun<Index, StrippedText>& run = runs[into];
     assert(from.closer == run.closer);
+    const std::size_t sizeBefore = run.members.size();
     const auto move = [&](Index member) {
       const TextKey key = KeyOf(member);
       openers[member].hash = Unapply(hashing, run.change, key.hash);
@@ -241,6 +244,9 @@ struct StrippedText {
       }
     }
     runs.FreeRun(intoEarlier ? later : earlier);
+    using Change = typename SharedRuns<Index, StrippedText>::MembersChange;
+    runs.MembersChanged(into, sizeBefore,
+                        intoEarlier ? Change::kOther : Change::kFront);
     return into;
   }
 
@@ -248,6 +254,9 @@ struct StrippedText {
   void DropLast(Index number) {
     runs.UnindexRun(number);
     runs[number].members.pop_back();
+    runs.MembersChanged(
+        number, runs[number].members.size() + 1,
+        SharedRuns<Index, StrippedText>::MembersChange::kLastDropped);
     runs.IndexRun(number);
     if (runs[number].members.empty()) runs.FreeRun(number);
   }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "comments/modRemovalCheck.h"
+
 using namespace kelvogen::impl;
 
 namespace {
@@ -52,9 +54,10 @@ struct MadeRuns {
 
 using Order = RunOrder<std::uint32_t, MadeRuns>;
 
-// A run's entry, with the keys it has now.
+// A run's entry; the texts of made runs never change, so a run's stamp can
+// be its number.
 Order::Entry EntryOf(const MadeRuns& runs, std::uint32_t run) {
-  return Order{&runs}.EntryOf(run, runs.members[run].size());
+  return Order{&runs}.EntryOf(run, runs.members[run].size(), run + 1, run + 1);
 }
 
 // The texts of a run's members, read from the last one back.
@@ -193,13 +196,14 @@ TEST(FirstDifference, FindsTheFirstDepthWhereKeysDiffer) {
     const auto key = [](const std::vector<std::uint64_t>& v) {
       return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
     };
-    const auto sameText = [&](std::size_t depth) {
+    const auto sameText = [&](std::size_t depth, std::size_t) {
       return std::equal(row.a.begin(),
                         row.a.begin() + static_cast<std::ptrdiff_t>(depth + 1),
                         row.b.begin());
     };
-    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), sameText),
-              row.expected);
+    const Difference difference =
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
+    EXPECT_EQ(difference.depth, row.expected);
   }
 }
 
@@ -221,12 +225,14 @@ TEST(FirstDifference, DoesNotTrustKeysThatAgreeForDifferentTexts) {
     const auto key = [](const std::vector<std::uint64_t>& v) {
       return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
     };
-    const auto sameText = [&](std::size_t depth) {
+    const auto sameText = [&](std::size_t depth, std::size_t) {
       return depth < row.textsAgreeBelow;
     };
-    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), sameText),
-              row.expected)
+    const Difference difference =
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
+    EXPECT_EQ(difference.depth, row.expected)
         << "texts differ from depth " << row.textsAgreeBelow;
+    EXPECT_FALSE(difference.textsAgree);
   }
 }
 
@@ -236,11 +242,13 @@ TEST(FirstDifference, DoesNotTrustKeysThatAgreeForDifferentTexts) {
 TEST(FirstDifference, ReadsTheKeysOfLongTexts) {
   struct Row {
     std::vector<std::uint64_t> a, b;  // hashes, 100 characters a depth
+    std::size_t known;
     std::size_t expected;
   } const rows[] = {
-      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 4},
-      {{1, 2, 3, 4, 5}, {1, 2, 9, 4, 6}, 2},  // alike again at 3
-      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 5},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 0, 4},
+      {{1, 2, 3, 4, 5}, {1, 2, 9, 4, 6}, 0, 2},  // alike again at 3
+      {{1, 2, 3, 4, 5}, {1, 2, 9, 4, 6}, 2, 2},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 1, 5},
   };
   for (const Row& row : rows) {
     const auto key = [](const std::vector<std::uint64_t>& v) {
@@ -249,83 +257,183 @@ TEST(FirstDifference, ReadsTheKeysOfLongTexts) {
       };
     };
     bool compared = false;
-    const auto sameText = [&](std::size_t) {
+    const auto sameText = [&](std::size_t, std::size_t) {
       compared = true;
       return true;
     };
-    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), sameText),
-              row.expected);
+    const Difference difference = FirstDifference(
+        key(row.a), key(row.b), row.a.size(), row.known, sameText);
+    EXPECT_EQ(difference.depth, row.expected);
     EXPECT_FALSE(compared);
   }
 }
 
-// A run that leaves the order, changes and comes back takes the keys it has
-// then: its texts ending elsewhere (its closer moved), its last member gone,
-// its first one gone, or other members altogether. Fails if an entry keeps
-// keys of the run as it was, or if the order is not that of the current
-// keys after any of these.
-TEST(RunOrder, StaysInOrderAsRunsChangeAndComeBack) {
+// What is known of the texts spares comparing them, and only that: texts
+// known alike below a depth are not compared again there, and what lies
+// beyond is.
+TEST(FirstDifference, ComparesOnlyWhatIsNotKnown) {
+  struct Row {
+    std::vector<std::uint64_t> a, b;  // hashes, length 1 each
+    std::size_t known;                // texts known alike below it
+    std::size_t textsAgreeBelow;
+    std::size_t expected;
+    bool compared;  // whether the texts are compared
+  } const rows[] = {
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 4, 4, 4, false},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 5, 5, 5, false},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 2, 4, 4, true},
+      // Known alike below 2, but different at 2 with keys alike: read on
+      // from the known depth.
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 6}, 2, 2, 4, true},
+      {{0, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, 4, true},
+  };
+  for (const Row& row : rows) {
+    const auto key = [](const std::vector<std::uint64_t>& v) {
+      return [&v](std::size_t depth) { return TextKey{v[depth], 1}; };
+    };
+    bool compared = false;
+    const auto sameText = [&](std::size_t depth, std::size_t known) {
+      EXPECT_EQ(known, row.known);
+      EXPECT_GE(depth, known);  // the text beyond the known one
+      compared = true;
+      return depth < row.textsAgreeBelow;
+    };
+    const Difference difference = FirstDifference(
+        key(row.a), key(row.b), row.a.size(), row.known, sameText);
+    EXPECT_EQ(difference.depth, row.expected) << "known " << row.known;
+    EXPECT_EQ(compared, row.compared) << "known " << row.known;
+    EXPECT_EQ(difference.textsAgree, row.textsAgreeBelow >= row.expected);
+  }
+}
+
+// The entries keep what comparing them found, and compare again and again in
+// every order: under keys that collide, each comparison must still be that
+// of the keys, and what they hold as known must hold by their texts. Fails if
+// an entry learns from a comparison whose texts were not found alike, takes
+// more than both figures promise, or skips comparing what is not known.
+TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
+  for (const std::uint64_t distinctHashes : {1u, 2u, 5u, 1000003u}) {
+    for (const unsigned seed : {3u, 7u, 19u}) {
+      const MadeRuns runs = MakeRuns(distinctHashes, seed);
+      Order::StretchTable stretches;
+      const Order order{&runs, &stretches};
+      const auto count = static_cast<std::uint32_t>(runs.members.size());
+      std::vector<Order::Entry> entries;
+      for (std::uint32_t r = 0; r < count; ++r) {
+        entries.push_back(EntryOf(runs, r));
+      }
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
+      for (int round = 0; round < 4000; ++round) {
+        const std::uint32_t a = pick(random);
+        const std::uint32_t b = pick(random);
+        ASSERT_EQ(order(entries[a], entries[b]), ModelBefore(runs, a, b))
+            << "runs " << a << " and " << b << ", hashes " << distinctHashes
+            << ", round " << round;
+      }
+      EXPECT_TRUE(KnownAlikeHolds(order, entries))
+          << "hashes " << distinctHashes << ", seed " << seed;
+    }
+  }
+}
+
+// A run that leaves the order, changes and comes back is a new entry, with a
+// stamp of its own, and its members get a new stamp when they change; what
+// was known of its old texts stays with the old stamps, and what was known
+// of the stretches between its members is carried over only as far as they
+// still stand, so the order stays that of the current texts and what is
+// known holds. Fails if the stretches known are carried over a change that
+// they do not survive, or shifted wrongly when the last member goes.
+TEST(RunOrder, ForgetsWhatChanged) {
+  using Change = Order::MembersChange;
   for (const std::uint64_t distinctHashes : {1u, 3u, 1000003u}) {
     for (const unsigned seed : {23u, 31u}) {
       MadeRuns runs = MakeRuns(distinctHashes, seed);
-      const Order order{&runs};
+      Order::StretchTable stretches;
+      const Order order{&runs, &stretches};
       std::multiset<Order::Entry, Order> set{order};
       std::vector<std::multiset<Order::Entry, Order>::iterator> places;
+      std::vector<std::uint64_t> membersStamps;
       const auto count = static_cast<std::uint32_t>(runs.members.size());
       for (std::uint32_t r = 0; r < count; ++r) {
         places.push_back(set.insert(EntryOf(runs, r)));
+        membersStamps.push_back(r + 1);
       }
+      std::uint64_t stamps = count;
       std::mt19937 random(seed);
       std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
       for (int round = 0; round < 600; ++round) {
         const std::uint32_t changed = pick(random);
         const std::uint32_t like = pick(random);
         std::vector<std::uint32_t>& members = runs.members[changed];
+        const std::size_t sizeBefore = members.size();
         set.erase(places[changed]);
+        const auto membersChanged = [&](Change change) {
+          const std::uint64_t before = membersStamps[changed];
+          membersStamps[changed] = ++stamps;
+          Order::MembersChanged(stretches, before, sizeBefore,
+                                membersStamps[changed], members.size(), change);
+        };
         switch (round % 4) {
           case 0:
+            // Its texts end elsewhere, as when its closer moves: its
+            // members stay.
             runs.ends[changed] = std::min<std::uint32_t>(
                 runs.ends[changed] + like % 3,
                 static_cast<std::uint32_t>(runs.text.size()));
             break;
           case 1:
-            if (members.size() > 1) members.pop_back();
+            if (members.size() > 1) {
+              members.pop_back();
+              membersChanged(Change::kLastDropped);
+            }
             break;
           case 2:
-            if (members.size() > 1) members.erase(members.begin());
+            if (members.size() > 1) {
+              members.erase(members.begin());
+              membersChanged(Change::kFront);
+            }
             break;
           default:
             members = runs.members[like];
             runs.ends[changed] = runs.ends[like];
+            membersChanged(Change::kOther);
             break;
         }
-        places[changed] = set.insert(EntryOf(runs, changed));
+        places[changed] = set.insert(order.EntryOf(
+            changed, members.size(), ++stamps, membersStamps[changed]));
         ASSERT_TRUE(
             std::is_sorted(set.begin(), set.end(),
                            [&](const Order::Entry& x, const Order::Entry& y) {
                              return ModelBefore(runs, x.run, y.run);
                            }))
             << "hashes " << distinctHashes << ", round " << round;
+        ASSERT_TRUE(KnownAlikeHolds(order, set))
+            << "hashes " << distinctHashes << ", round " << round;
       }
     }
   }
 }
 
-// Keys that agree beyond the last members' texts where those differ: here
-// the last member's text changes when the closer moves, every text hashes
-// alike, and the runs must be equivalent by their keys, in both directions.
-TEST(RunOrder, OrdersByKeysWhenTheLastTextsDiffer) {
+// Stretches known alike spare comparing them, never the last member's text,
+// which changes when the closer moves: here it does, the keys still agree
+// (every text hashes alike), and the texts must be found different.
+TEST(RunOrder, ComparesTheLastTextBeyondTheStretchesKnown) {
   MadeRuns runs;
   runs.text = "oaobxoaobx";
   runs.members = {{0, 2}, {5, 7}};
   runs.ends = {5, 10};
-  const Order order{&runs};
-  const Order::Entry first = EntryOf(runs, 0);
-  EXPECT_FALSE(order(first, EntryOf(runs, 1)));
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  const Order::Entry first = order.EntryOf(0, 2, 1, 1);
+  const Order::Entry second = order.EntryOf(1, 2, 2, 2);
+  EXPECT_FALSE(order(first, second));  // alike, and found so by the texts
   runs.text[9] = 'y';
-  const Order::Entry moved = EntryOf(runs, 1);
+  const Order::Entry moved = order.EntryOf(1, 2, 3, 2);
   EXPECT_FALSE(order(first, moved));  // keys alike: equivalent
   EXPECT_FALSE(order(moved, first));
+  const std::vector<Order::Entry> entries{first, moved};
+  EXPECT_TRUE(KnownAlikeHolds(order, entries));
 }
 
 }  // namespace
