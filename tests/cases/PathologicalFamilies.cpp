@@ -200,6 +200,25 @@ std::string AlikeCrowds(std::size_t size, bool distinctFronts) {
   return text + "p{q:r}";
 }
 
+// A few like crowds as long as there are generations: each generation moves
+// every crowd's closer on, and the next search puts them back in the order,
+// where two of them agree through every member. What the order keeps of
+// texts found alike is what keeps this from growing with the square.
+std::string AlikeLongCrowds(std::size_t size) {
+  constexpr std::size_t kCrowds = 8;
+  const std::size_t m = std::max<std::size_t>(8, size / (13 * kCrowds + 34));
+  std::vector<std::string> ends;
+  for (std::size_t g = 0; g <= m; ++g) ends.push_back("/*y" + Number(g) + "*/");
+  std::string text;
+  for (std::size_t g = 0; g < m; ++g) {
+    text += "/* b" + Padded(g) + "/* a" + ends[g] + ends[g];
+  }
+  std::string crowd = Times(m, "/* a");
+  for (const std::string& end : ends) crowd += end;
+  crowd += " end */";
+  return text + Times(kCrowds, crowd) + "p{q:r}";
+}
+
 // Copies that end in "/*/" right before a crowd of openers, so that removing
 // one takes a member out of the crowd's run from the middle, alternating
 // with copies that move the crowd's closer on. Each of the k rounds removes
@@ -339,6 +358,7 @@ const PathologicalFamily kFamilies[] = {
     {"joining-crowds", JoiningCrowds},
     {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
+    {"alike-long-crowds", AlikeLongCrowds},
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},
