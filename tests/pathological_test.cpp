@@ -144,6 +144,10 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    {"alike-long-members",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
     {"dissolving-runs",
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "y", "z");

@@ -34,11 +34,11 @@ inline void RequireInvariant(bool holds, const char* what) {
   throw std::logic_error(std::string("comment removal: ") + what);
 }
 
-// Whether what the order knows of the entries of set holds, by their texts:
+// Whether what the order knows of the entries of set holds, by their keys:
 // of those that name one reference, each agrees through its own figure with
 // the one with the highest, as then every two agree through the fewer of
-// theirs; and the same for the stretches known alike. For the checker below
-// and the order's tests.
+// theirs; and the same for the keys of the stretches known alike. For the
+// checker below and the order's tests.
 template <typename Order, typename Set>
 bool KnownAlikeHolds(const Order& order, const Set& set) {
   using Entry = typename Order::Entry;
@@ -60,29 +60,18 @@ bool KnownAlikeHolds(const Order& order, const Set& set) {
   for (const Entry& entry : set) {
     const Entry& other = *highest[Order::ReferenceOf(entry)];
     const std::size_t known = Order::KnownAlike(entry, other);
-    if (known != 0) {
-      const TextKey key = order.KeyAt(entry, known - 1);
-      if (!SameKey(key, order.KeyAt(other, known - 1)) ||
-          !order.runs->SameText(order.runs->RunPositionAt(entry.run, known - 1),
-                                order.runs->RunPositionAt(other.run, known - 1),
-                                key.length)) {
+    for (std::size_t depth = 0; depth < known; ++depth) {
+      if (!SameKey(order.KeyAt(entry, depth), order.KeyAt(other, depth)))
         return false;
-      }
     }
     const KnownStretches stretches = order.StretchesOf(entry);
     const Entry& alike =
         *highestStretch[{stretches.reference, stretches.shift}];
     const std::size_t stretch = order.KnownStretchesAlike(entry, alike);
-    if (stretch != 0) {
-      const std::size_t length =
-          order.KeyAt(entry, stretch).length - order.KeyAt(entry, 0).length;
-      if (length != order.KeyAt(alike, stretch).length -
-                        order.KeyAt(alike, 0).length ||
-          !order.runs->SameText(order.runs->RunPositionAt(entry.run, stretch),
-                                order.runs->RunPositionAt(alike.run, stretch),
-                                length)) {
+    for (std::size_t depth = 1; depth <= stretch; ++depth) {
+      if (!SameKey(order.runs->StretchKeyAt(entry.run, depth),
+                   order.runs->StretchKeyAt(alike.run, depth)))
         return false;
-      }
     }
   }
   return true;
@@ -233,7 +222,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
         "the shared runs are out of order");
   }
   RequireInvariant(KnownAlikeHolds(runs.runOrder.key_comp(), runs.runOrder),
-                   "ordered runs are taken to agree where their texts do not");
+                   "ordered runs are taken to agree where their keys do not");
 }
 
 }  // namespace kelvogen::impl

@@ -4,8 +4,8 @@
 // that the runs that end like a comment's openers lie together and one search
 // finds them all. It is a strict weak ordering for every input and every
 // hash: wherever the keys are taken to tell the first difference, the texts
-// are compared too, beyond what earlier comparisons found alike, or the keys
-// before it are read one by one where the texts are long. An entry
+// are compared too, beyond what earlier comparisons found of the keys, or the
+// keys before it are read one by one where the texts are long. An entry
 // keeps the keys that comparing it reads most; the run leaves the order
 // before they change, so they are always current.
 #pragma once
@@ -20,32 +20,26 @@
 
 namespace kelvogen::impl {
 
-// Where two key sequences first differ, and whether their texts are known
-// to agree at every depth before it.
-struct Difference {
-  std::size_t depth;
-  bool textsAgree;
-};
-
 // About what one key costs to read against one character to compare.
 inline constexpr std::size_t kCharactersPerKeyRead = 16;
 
 // The first depth below common at which two key sequences differ, or common,
 // so that sequences are ordered as the lexicographic order of numbers, where
-// the texts are known to agree at every depth below known. The members'
+// the keys are known to agree at every depth below known. The members'
 // texts nest, so texts that agree at a depth agree at every depth before it:
 // the search takes that from the keys, with steps that double from the deep
 // end, as runs that end alike mostly differ only near their first members,
 // and then has the texts at the depth before the one found compared
 // (sameText(depth, known), which need only compare what that text holds
-// beyond the one at known - 1), unless known already reaches it. When that
-// finds keys alike for different texts, or when the texts are long, the keys
-// are read one by one.
+// beyond the one at known - 1, as the keys from there on agree), unless
+// known already reaches it. When that finds keys alike for different texts,
+// or when the texts are long, the keys are read one by one. Either way the
+// keys agree at every depth below the one returned.
 template <typename KeyA, typename KeyB, typename SameText>
-Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
-                           std::size_t known, const SameText& sameText) {
+std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
+                            std::size_t known, const SameText& sameText) {
   // Most sequences compared differ at once, at their last members.
-  if (common != 0 && known == 0 && !SameKey(a(0), b(0))) return {0, true};
+  if (common != 0 && known == 0 && !SameKey(a(0), b(0))) return 0;
   std::size_t low = common;
   if (common != 0 && !SameKey(a(common - 1), b(common - 1))) {
     low = 0;
@@ -66,7 +60,7 @@ Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
       }
     }
   }
-  if (low <= known) return {low, true};
+  if (low <= known) return low;
   // Keys are compared one by one instead where that reads far fewer
   // numbers than the texts hold characters: each member's text is longer
   // than the one after it, so the scan never reads more keys than the
@@ -76,11 +70,11 @@ Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
       a(low - 1).length - (known == 0 ? 0 : a(known - 1).length);
   if (characters < kCharactersPerKeyRead * (low - known) &&
       sameText(low - 1, known)) {
-    return {low, true};
+    return low;
   }
   std::size_t depth = known;
   while (depth < common && SameKey(a(depth), b(depth))) ++depth;
-  return {depth, false};
+  return depth;
 }
 
 // Orders the entries of shared runs, and compares them with the keys of a
@@ -88,17 +82,19 @@ Difference FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
 // keep: RunKeyAt(run, depth) and RunPositionAt(run, depth), the key and the
 // position of the member depth places before the run's last one, and
 // SameText(a, b, length), whether the kept texts from a and b agree for
-// length characters.
+// length characters; and for the checker StretchKeyAt(run, depth), the key
+// of the text from that member up to the last one.
 //
-// What comparing finds of the texts is kept, as it costs the length of the
-// texts compared: each entry has a stamp of its own, and may name the stamp
-// of another entry, its reference, with the depths through which their
-// texts were found alike. The texts of an ordered run do not change, so
-// entries that name the same reference agree with each other through the
-// fewer of their two figures, even when the reference has left the order;
-// only what lies beyond is compared. A stamp is never given twice, so a run
-// that changed and comes back is a new entry. The figures only spare
-// comparisons: the order is that of the keys, whatever they hold.
+// What comparing finds of the keys is kept, as finding it may cost a key
+// per depth: each entry has a stamp of its own, and may name the stamp of
+// another entry, its reference, with the depths through which their keys
+// were found alike. The keys of an ordered run do not change, and keys
+// alike are numbers alike, so entries that name the same reference agree
+// with each other through the fewer of their two figures, even when the
+// reference has left the order; only what lies beyond is compared. A stamp
+// is never given twice, so a run that changed and comes back is a new
+// entry. The figures only spare comparisons: the order is that of the keys,
+// whatever they hold.
 template <typename Index, typename Runs>
 struct RunOrder {
   using is_transparent = void;
@@ -114,7 +110,7 @@ struct RunOrder {
     TextKey first[kKeptFirstKeys];  // the first one first
     std::uint64_t stamp;            // not 0, and given to no other entry
     std::uint64_t membersStamp;     // of its members (below)
-    // The reference and the depths through which the texts agree with it:
+    // The reference and the depths through which the keys agree with it:
     // its own stamp and size until it finds another, so that comparing
     // reads them without a test.
     mutable std::uint64_t reference;
@@ -130,13 +126,17 @@ struct RunOrder {
     mutable std::uint64_t reference = 0;
     mutable std::size_t agreed = 0;
   };
-  // What is known of a run's stretches: the text from the member depth
-  // places before its last one up to that last one. Stretches change only
-  // with the members, not when the run's closer moves, so this is kept by a
-  // stamp that the run's members get anew whenever they change, and carried
-  // over when they change at one end only. The stretches through depth
-  // agreed equal those of the run whose members had the stamp reference,
-  // as they stood then, without its last shift members.
+  // What is known of the keys of a run's stretches: the text from the
+  // member depth places before its last one up to that last one. A
+  // member's key is its stretch's followed by the last member's, so where
+  // the last members' keys agree, so do the members' keys as far as their
+  // stretches' do, and where the members' keys agree, so do the stretches'
+  // (the base of the hash has an inverse). Stretches change only with the
+  // members, not when the run's closer moves, so this is kept by a stamp
+  // that the run's members get anew whenever they change, and carried over
+  // when they change at one end only. The keys of the stretches through
+  // depth agreed equal those of the run whose members had the stamp
+  // reference, as they stood then, without its last shift members.
   struct KnownStretches {
     std::uint64_t reference = 0;
     std::size_t shift = 0;
@@ -171,7 +171,7 @@ struct RunOrder {
   // An entry's reference and the depths through which it agrees with it.
   static std::uint64_t ReferenceOf(const Entry& run) { return run.reference; }
   static std::size_t AgreedOf(const Entry& run) { return run.agreed; }
-  // The depths through which the texts of a and b are known to agree.
+  // The depths through which the keys of a and b are known to agree.
   static std::size_t KnownAlike(const Entry& a, const Entry& b) {
     if (ReferenceOf(a) != ReferenceOf(b)) return 0;
     return std::min(AgreedOf(a), AgreedOf(b));
@@ -179,28 +179,27 @@ struct RunOrder {
   // The stretches known of a run; its own stamp, unshifted, when nothing
   // else is.
   KnownStretches StretchesOf(const Entry& run) const;
-  // The depths through which the stretches of a and b are known alike.
+  // The depths through which the keys of the stretches of a and b are known
+  // alike.
   std::size_t KnownStretchesAlike(const Entry& a, const Entry& b) const;
 
  private:
-  // What to keep when the texts of a and b were found alike through depth
+  // What to keep when the keys of a and b were found alike through depth
   // depths: b takes the reference of a if it agrees further with it than
   // with its own (its own stamp counting as nothing).
   static void Learn(const Entry& a, const Entry& b, std::size_t depth);
   // Whether the texts from positions a and b, of the members depth places
   // before their runs' last ones, agree, where those known - 1 places
-  // before (their suffixes) are known to agree: the stretch between is
-  // compared.
+  // before (their suffixes) have keys known to agree: the stretch between
+  // is compared.
   bool SameTextFrom(std::size_t a, std::size_t b, const TextKey& key,
                     const TextKey& knownKey) const {
     return runs->SameText(a, b, key.length - knownKey.length);
   }
-  // Whether the texts of a and b agree at depth, known alike below known:
-  // compares what known leaves, or the part before the stretches known
-  // alike and the last members' texts, whichever is shorter.
-  bool SameTexts(const Entry& a, const Entry& b, std::size_t depth,
-                 std::size_t known) const;
-  // What to keep when the texts of a and b were found alike below depth.
+  // The depths through which the keys of a and b are known to agree, by
+  // their entries or by their last keys and their stretches.
+  std::size_t KnownKeys(const Entry& a, const Entry& b) const;
+  // What to keep when the keys of a and b were found alike below depth.
   void LearnStretches(const Entry& a, const Entry& b, std::size_t depth) const;
 };
 
@@ -296,29 +295,11 @@ std::size_t RunOrder<Index, Runs>::KnownStretchesAlike(const Entry& a,
 }
 
 template <typename Index, typename Runs>
-bool RunOrder<Index, Runs>::SameTexts(const Entry& a, const Entry& b,
-                                      std::size_t depth,
-                                      std::size_t known) const {
-  const TextKey key = KeyAt(a, depth);
-  const std::size_t positionA = runs->RunPositionAt(a.run, depth);
-  const std::size_t positionB = runs->RunPositionAt(b.run, depth);
-  const TextKey knownKey = known == 0 ? TextKey{} : KeyAt(a, known - 1);
-  const std::size_t stretch =
-      stretches == nullptr ? 0 : std::min(KnownStretchesAlike(a, b), depth);
-  if (stretch != 0) {
-    // The text at depth is the part before the stretch known alike, the
-    // stretch, and the last member's text.
-    const TextKey last = KeyAt(a, 0);
-    const TextKey stretchKey = KeyAt(a, stretch);
-    if (last.length + key.length - stretchKey.length <
-        key.length - knownKey.length) {
-      return runs->SameText(positionA, positionB,
-                            key.length - stretchKey.length) &&
-             runs->SameText(runs->RunPositionAt(a.run, 0),
-                            runs->RunPositionAt(b.run, 0), last.length);
-    }
-  }
-  return SameTextFrom(positionA, positionB, key, knownKey);
+std::size_t RunOrder<Index, Runs>::KnownKeys(const Entry& a,
+                                             const Entry& b) const {
+  const std::size_t known = KnownAlike(a, b);
+  if (stretches == nullptr || !SameKey(a.last[0], b.last[0])) return known;
+  return std::max(known, 1 + KnownStretchesAlike(a, b));
 }
 
 template <typename Index, typename Runs>
@@ -353,26 +334,26 @@ bool RunOrder<Index, Runs>::operator()(const Entry& a, const Entry& b) const {
   const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
   const std::size_t common = std::min(a.size, b.size);
-  bool compared = false;  // only then is there anything new to learn
-  const auto sameText = [&](std::size_t depth, std::size_t known) {
-    compared = true;
-    return SameTexts(a, b, depth, known);
+  const std::size_t known = common == 0 ? 0 : std::min(KnownKeys(a, b), common);
+  const auto sameText = [&](std::size_t depth, std::size_t from) {
+    return SameTextFrom(runs->RunPositionAt(a.run, depth),
+                        runs->RunPositionAt(b.run, depth), KeyAt(a, depth),
+                        from == 0 ? TextKey{} : KeyAt(a, from - 1));
   };
-  const Difference difference =
-      FirstDifference(keyA, keyB, common, KnownAlike(a, b), sameText);
-  if (compared && difference.textsAgree) {
-    LearnStretches(a, b, difference.depth);
-  }
-  if (difference.textsAgree && difference.depth != 0 &&
-      ReferenceOf(a) != ReferenceOf(b)) {
-    // The older reference first, mostly the one of the runs already ordered.
-    const bool aOlder = ReferenceOf(a) < ReferenceOf(b);
-    Learn(aOlder ? a : b, aOlder ? b : a, difference.depth);
+  const std::size_t depth =
+      FirstDifference(keyA, keyB, common, known, sameText);
+  if (depth > known) {
+    LearnStretches(a, b, depth);
     if (ReferenceOf(a) != ReferenceOf(b)) {
-      Learn(aOlder ? b : a, aOlder ? a : b, difference.depth);
+      // The older reference first, mostly the one of the runs already
+      // ordered.
+      const bool aOlder = ReferenceOf(a) < ReferenceOf(b);
+      Learn(aOlder ? a : b, aOlder ? b : a, depth);
+      if (ReferenceOf(a) != ReferenceOf(b)) {
+        Learn(aOlder ? b : a, aOlder ? a : b, depth);
+      }
     }
   }
-  const std::size_t depth = difference.depth;
   if (depth < common) return KeyBefore(keyA(depth), keyB(depth));
   return a.size < b.size;
 }
@@ -394,16 +375,13 @@ int RunOrder<Index, Runs>::Compare(const Entry& run,
   const std::size_t known = openers.reference == ReferenceOf(run)
                                 ? std::min(openers.agreed, AgreedOf(run))
                                 : 0;
-  const Difference difference =
+  const std::size_t depth =
       FirstDifference(keyRun, keyOpeners, common, known, sameText);
-  if (difference.textsAgree) {
-    const std::size_t through = std::min(difference.depth, AgreedOf(run));
-    if (through > openers.agreed) {
-      openers.reference = ReferenceOf(run);
-      openers.agreed = through;
-    }
+  const std::size_t through = std::min(depth, AgreedOf(run));
+  if (through > openers.agreed) {
+    openers.reference = ReferenceOf(run);
+    openers.agreed = through;
   }
-  const std::size_t depth = difference.depth;
   if (depth < common) {
     return KeyBefore(keyRun(depth), keyOpeners(depth)) ? -1 : 1;
   }

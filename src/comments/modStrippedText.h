@@ -174,6 +174,13 @@ struct StrippedText {
     return openers[members[members.size() - 1 - depth]].position;
   }
 
+  // For the checker: the key of the kept text from the member depth places
+  // before a run's last one, depth at least 1, up to that last one.
+  TextKey StretchKeyAt(Index number, std::size_t depth) const {
+    return hashes.Key(text, RunPositionAt(number, depth),
+                      RunPositionAt(number, 0) - 1);
+  }
+
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
     return text.SameText(a, b, length);
   }

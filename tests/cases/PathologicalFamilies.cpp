@@ -203,20 +203,32 @@ std::string AlikeCrowds(std::size_t size, bool distinctFronts) {
 // A few like crowds as long as there are generations: each generation moves
 // every crowd's closer on, and the next search puts them back in the order,
 // where two of them agree through every member. What the order keeps of
-// texts found alike is what keeps this from growing with the square.
-std::string AlikeLongCrowds(std::size_t size) {
+// what its comparisons found alike is what keeps this from growing with the
+// square: of texts compared where members are short, as in
+// alike-long-crowds, and of keys read one by one where members are long
+// against their depths, as in alike-long-members.
+std::string AlikeCrowdsOf(std::size_t size, const std::string& member) {
   constexpr std::size_t kCrowds = 8;
-  const std::size_t m = std::max<std::size_t>(8, size / (13 * kCrowds + 34));
+  const std::size_t m = std::max<std::size_t>(
+      8, size / ((member.size() + 9) * kCrowds + member.size() + 30));
   std::vector<std::string> ends;
   for (std::size_t g = 0; g <= m; ++g) ends.push_back("/*y" + Number(g) + "*/");
   std::string text;
   for (std::size_t g = 0; g < m; ++g) {
-    text += "/* b" + Padded(g) + "/* a" + ends[g] + ends[g];
+    text += "/* b" + Padded(g) + member + ends[g] + ends[g];
   }
-  std::string crowd = Times(m, "/* a");
+  std::string crowd = Times(m, member);
   for (const std::string& end : ends) crowd += end;
   crowd += " end */";
   return text + Times(kCrowds, crowd) + "p{q:r}";
+}
+
+std::string AlikeLongCrowds(std::size_t size) {
+  return AlikeCrowdsOf(size, "/* a");
+}
+
+std::string AlikeLongMembers(std::size_t size) {
+  return AlikeCrowdsOf(size, "/* " + std::string(20, 'a'));
 }
 
 // Copies that end in "/*/" right before a crowd of openers, so that removing
@@ -359,6 +371,7 @@ const PathologicalFamily kFamilies[] = {
     {"alike-crowds", [](std::size_t size) { return AlikeCrowds(size, false); }},
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
     {"alike-long-crowds", AlikeLongCrowds},
+    {"alike-long-members", AlikeLongMembers},
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},

@@ -40,6 +40,7 @@ struct MadeRuns {
     return {hash, to - from};
   }
   TextKey RunKeyAt(std::uint32_t run, std::size_t depth) const {
+    ++keysRead;
     const std::vector<std::uint32_t>& m = members[run];
     return KeyOfText(m[m.size() - 1 - depth], ends[run]);
   }
@@ -48,8 +49,16 @@ struct MadeRuns {
     return m[m.size() - 1 - depth];
   }
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {
+    ++compared;
     return text.compare(a, length, text, b, length) == 0;
   }
+  TextKey StretchKeyAt(std::uint32_t run, std::size_t depth) const {
+    return KeyOfText(RunPositionAt(run, depth), RunPositionAt(run, 0));
+  }
+  // How often keys were read and texts compared, for the tests of what is
+  // kept.
+  mutable std::size_t keysRead = 0;
+  mutable std::size_t compared = 0;
 };
 
 using Order = RunOrder<std::uint32_t, MadeRuns>;
@@ -201,9 +210,9 @@ TEST(FirstDifference, FindsTheFirstDepthWhereKeysDiffer) {
                         row.a.begin() + static_cast<std::ptrdiff_t>(depth + 1),
                         row.b.begin());
     };
-    const Difference difference =
-        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
-    EXPECT_EQ(difference.depth, row.expected);
+    EXPECT_EQ(
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText),
+        row.expected);
   }
 }
 
@@ -228,11 +237,10 @@ TEST(FirstDifference, DoesNotTrustKeysThatAgreeForDifferentTexts) {
     const auto sameText = [&](std::size_t depth, std::size_t) {
       return depth < row.textsAgreeBelow;
     };
-    const Difference difference =
-        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText);
-    EXPECT_EQ(difference.depth, row.expected)
+    EXPECT_EQ(
+        FirstDifference(key(row.a), key(row.b), row.a.size(), 0, sameText),
+        row.expected)
         << "texts differ from depth " << row.textsAgreeBelow;
-    EXPECT_FALSE(difference.textsAgree);
   }
 }
 
@@ -261,20 +269,20 @@ TEST(FirstDifference, ReadsTheKeysOfLongTexts) {
       compared = true;
       return true;
     };
-    const Difference difference = FirstDifference(
-        key(row.a), key(row.b), row.a.size(), row.known, sameText);
-    EXPECT_EQ(difference.depth, row.expected);
+    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), row.known,
+                              sameText),
+              row.expected);
     EXPECT_FALSE(compared);
   }
 }
 
-// What is known of the texts spares comparing them, and only that: texts
+// What is known of the keys spares comparing the texts, and only that: keys
 // known alike below a depth are not compared again there, and what lies
 // beyond is.
 TEST(FirstDifference, ComparesOnlyWhatIsNotKnown) {
   struct Row {
     std::vector<std::uint64_t> a, b;  // hashes, length 1 each
-    std::size_t known;                // texts known alike below it
+    std::size_t known;                // keys known alike below it
     std::size_t textsAgreeBelow;
     std::size_t expected;
     bool compared;  // whether the texts are compared
@@ -298,20 +306,20 @@ TEST(FirstDifference, ComparesOnlyWhatIsNotKnown) {
       compared = true;
       return depth < row.textsAgreeBelow;
     };
-    const Difference difference = FirstDifference(
-        key(row.a), key(row.b), row.a.size(), row.known, sameText);
-    EXPECT_EQ(difference.depth, row.expected) << "known " << row.known;
+    EXPECT_EQ(FirstDifference(key(row.a), key(row.b), row.a.size(), row.known,
+                              sameText),
+              row.expected)
+        << "known " << row.known;
     EXPECT_EQ(compared, row.compared) << "known " << row.known;
-    EXPECT_EQ(difference.textsAgree, row.textsAgreeBelow >= row.expected);
   }
 }
 
 // The entries keep what comparing them found, and compare again and again in
 // every order: under keys that collide, each comparison must still be that
-// of the keys, and what they hold as known must hold by their texts. Fails if
-// an entry learns from a comparison whose texts were not found alike, takes
-// more than both figures promise, or skips comparing what is not known.
-TEST(RunOrder, KeepsOnlyWhatTheTextsShow) {
+// of the keys, and what they hold as known must hold by their keys. Fails if
+// an entry learns more than a comparison found, takes more than both figures
+// promise, or skips comparing what is not known.
+TEST(RunOrder, KeepsOnlyWhatTheKeysShow) {
   for (const std::uint64_t distinctHashes : {1u, 2u, 5u, 1000003u}) {
     for (const unsigned seed : {3u, 7u, 19u}) {
       const MadeRuns runs = MakeRuns(distinctHashes, seed);
@@ -415,10 +423,53 @@ TEST(RunOrder, ForgetsWhatChanged) {
   }
 }
 
-// Stretches known alike spare comparing them, never the last member's text,
-// which changes when the closer moves: here it does, the keys still agree
-// (every text hashes alike), and the texts must be found different.
-TEST(RunOrder, ComparesTheLastTextBeyondTheStretchesKnown) {
+// Runs alike through every member, whose texts are long against their
+// depths, so that comparing them reads their keys one by one: what that
+// finds is kept, so that after their closers move (their members stay)
+// comparing them again reads none of their keys. Fails if only texts
+// compared are learned from, which makes every insert of such runs read
+// every member again.
+TEST(RunOrder, ReadsTheKeysOfAlikeLongRunsOnce) {
+  MadeRuns runs;
+  runs.distinctHashes = 1000003;
+  for (std::uint32_t r = 0; r < 2; ++r) {
+    runs.members.emplace_back();
+    for (int m = 0; m < 40; ++m) {
+      runs.members[r].push_back(static_cast<std::uint32_t>(runs.text.size()));
+      runs.text += "o" + std::string(20, 'a');
+    }
+    runs.text += "x";
+    runs.ends.push_back(static_cast<std::uint32_t>(runs.text.size()));
+    runs.text += "yz";  // where the closers move to
+  }
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  const Order::Entry first = order.EntryOf(0, 40, 1, 1);
+  const Order::Entry second = order.EntryOf(1, 40, 2, 2);
+  runs.keysRead = 0;
+  EXPECT_FALSE(order(first, second));
+  EXPECT_FALSE(order(second, first));
+  EXPECT_GE(runs.keysRead, 30u);  // the first time, one by one
+  for (const std::uint32_t end : {1u, 2u}) {
+    for (std::uint32_t r = 0; r < 2; ++r) ++runs.ends[r];
+    const Order::Entry movedFirst = order.EntryOf(0, 40, 1 + 2 * end, 1);
+    const Order::Entry movedSecond = order.EntryOf(1, 40, 2 + 2 * end, 2);
+    runs.keysRead = 0;
+    runs.compared = 0;
+    EXPECT_FALSE(order(movedFirst, movedSecond)) << "moved " << end;
+    EXPECT_FALSE(order(movedSecond, movedFirst)) << "moved " << end;
+    EXPECT_EQ(runs.keysRead, 0u) << "moved " << end;
+    EXPECT_EQ(runs.compared, 0u) << "moved " << end;
+    const std::vector<Order::Entry> entries{movedFirst, movedSecond};
+    EXPECT_TRUE(KnownAlikeHolds(order, entries));
+  }
+}
+
+// Stretches known alike spare comparing them, never the last member's key,
+// which changes when the closer moves: here the last texts come to differ
+// while every text hashes alike, so the runs stay equivalent by their keys,
+// and what is known still holds by them.
+TEST(RunOrder, ComparesTheLastKeyBeyondTheStretchesKnown) {
   MadeRuns runs;
   runs.text = "oaobxoaobx";
   runs.members = {{0, 2}, {5, 7}};
@@ -427,7 +478,7 @@ TEST(RunOrder, ComparesTheLastTextBeyondTheStretchesKnown) {
   const Order order{&runs, &stretches};
   const Order::Entry first = order.EntryOf(0, 2, 1, 1);
   const Order::Entry second = order.EntryOf(1, 2, 2, 2);
-  EXPECT_FALSE(order(first, second));  // alike, and found so by the texts
+  EXPECT_FALSE(order(first, second));  // alike
   runs.text[9] = 'y';
   const Order::Entry moved = order.EntryOf(1, 2, 3, 2);
   EXPECT_FALSE(order(first, moved));  // keys alike: equivalent
