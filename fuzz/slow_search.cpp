@@ -59,7 +59,7 @@ constexpr double kSearchBudget = 20;
 constexpr double kLeastBudget = 1;
 // Runs of each counter: during the search, and when the best are measured.
 constexpr int kSearchRuns = 2;
-constexpr int kConfirmRuns = 2;
+constexpr int kConfirmRuns = 3;
 
 std::string Strip(const std::string& text) {
   return kelvogen::impl::StripCommentsRepeatedly(text);
@@ -106,6 +106,20 @@ std::vector<Floor> Floors(const std::vector<std::size_t>& sizes) {
     floors.push_back({sizes[i], results[i].perByte});
   }
   return floors;
+}
+
+// A family whose work is linear, on the comment removal's general path (a
+// crowd of openers between the copies of distinct comments, the shape of
+// copied-crowds): on this machine its time per MB grows 1.3 to 1.4 times
+// from 1 to 4 MB, the caches' share, and more under load, which falls on
+// every family. A family's growth is also given as a share of this one's,
+// measured just before it, which is how much its work grows.
+const Family& LinearGeneralFamily() {
+  static const Family family = {{"/*c#*/", Segment::Repeat::kUp},
+                                {"/* a", Segment::Repeat::kUp},
+                                {"/*c#*/", Segment::Repeat::kUp},
+                                {"*/a{b:c}", Segment::Repeat::kOnce}};
+  return family;
 }
 
 std::string Figure(double value, int decimals) {
@@ -188,22 +202,43 @@ Verdict Confirm(const Family& family, const std::vector<Floor>& floors,
                  "times no comments\n",
                  ratios.c_str());
   }
+  // The linear family's growth over the same sizes, measured the same way.
+  std::vector<Item> linearItems;
+  for (std::size_t i = 0; i < floors.size(); ++i) {
+    const std::vector<Item> window =
+        WindowAt(LinearGeneralFamily(), floors[i].size, kSearchBudget, i);
+    linearItems.insert(linearItems.end(), window.begin(), window.end());
+  }
+  const std::vector<Result> linear =
+      MeasureItems(LinearGeneralFamily(), linearItems, kConfirmRuns, Strip);
+  const double linearGrowth =
+      CostOf(linearItems, linear, linearItems.size() - kWindow,
+             linearItems.size(), nullptr)
+          .perByte /
+      std::max(CostOf(linearItems, linear, 0, kWindow, nullptr).perByte, 1e-15);
   Verdict verdict;
   verdict.beyond = times.back() < 0 || times.back() > kLimitTimesLinear;
   // Known, or at least this much where only the largest size was stopped.
   const bool known = !costs.front().stopped;
   const double growth =
       known ? costs.back().perByte / std::max(costs.front().perByte, 1e-15) : 0;
-  verdict.line = std::string(verdict.beyond         ? "BEYOND THE LIMIT"
-                             : growth > kMostGrowth ? "GROWING"
-                                                    : "within the limit") +
-                 ": the comment removal " + removal + " ms per MB at " + sizes +
-                 (known ? std::string(" (grows ") +
-                              (costs.back().stopped ? "more than " : "") +
-                              Figure(growth, 2) + " times per MB)"
-                        : "") +
-                 "; the whole conversion " + ratios +
-                 " times no comments: " + Describe(family);
+  const double workGrowth = growth / std::max(linearGrowth, 1.0);
+  verdict.line =
+      std::string(verdict.beyond             ? "BEYOND THE LIMIT"
+                  : workGrowth > kMostGrowth ? "GROWING"
+                  : growth > kMostGrowth
+                      ? "within the limit, growing as much as a "
+                        "linear family"
+                      : "within the limit") +
+      ": the comment removal " + removal + " ms per MB at " + sizes +
+      (known
+           ? std::string(" (grows ") +
+                 (costs.back().stopped ? "more than " : "") +
+                 Figure(growth, 2) + " times per MB, " + Figure(workGrowth, 2) +
+                 " times a linear family's " + Figure(linearGrowth, 2) + ")"
+           : "") +
+      "; the whole conversion " + ratios +
+      " times no comments: " + Describe(family);
   return verdict;
 }
 
