@@ -6,7 +6,10 @@
 // size to four times that size (slow_measure.h: the most over neighbouring
 // counters of the least processor time of a few runs). At the end the best
 // families are measured at 1, 2 and 4 MB: the comment removal's time per MB,
-// and the whole converter's against the text without comments.
+// also against a linear family's measured the same way (the machine's
+// caches make that grow too), and the whole converter's time against the
+// text without comments. Each gets a line: BEYOND THE LIMIT, GROWING, or
+// within the limit (growing as much as a linear family, or not at all).
 //
 //   kelvogen_slow_search SECONDS [SEED] [OUT-FILE] [CONFIRMED]
 //   kelvogen_slow_search --measure FAMILY [KB...]
