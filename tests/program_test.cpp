@@ -3,8 +3,10 @@
 // table of faults a user or an attacker can cause, each with the outcome
 // the program must give.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -378,6 +380,17 @@ const std::string& BigDocument() {
   return document;
 }
 
+// A document that a save of BigStylesheet() replaces: big enough that its
+// pages are let go on the writing thread, and unlike the new one.
+const std::string& EarlierBigDocument() {
+  static const std::string document = [] {
+    std::string text;
+    while (text.size() < 16 * kMegabyte) text += "earlier\r\n";
+    return text;
+  }();
+  return document;
+}
+
 struct FaultRow {
   std::string name;     // the test's name
   std::string outcome;  // the fault, and the sound outcome the row checks
@@ -392,6 +405,9 @@ struct FaultRow {
   std::function<void(const fs::path& folder)> check;
   int endingSignal = 0;  // sent once the save's new file appears
   bool needsRoot = false;
+  // The signal waits instead until the new file holds part of the document
+  // and the program is stopped there, so that it comes mid-save.
+  bool signalMidDocument = false;
 };
 
 void WriteStylesheet(const fs::path& file, mode_t mode) {
@@ -1034,6 +1050,33 @@ std::vector<FaultRow> FaultRows() {
     };
     rows.push_back(std::move(row));
   }
+  // The signals a user sends most, while the writing thread has part of the
+  // document in hand and the earlier document is big: its cached pages are
+  // being let go and the new file is growing beside it.
+  for (const auto& [name, signal] :
+       {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
+        std::pair{"SIGINT", SIGINT}}) {
+    FaultRow row;
+    row.name = std::string(name) + "MidDocumentOverABigOne";
+    row.outcome = std::string(name) +
+                  " once part of the document is written, over an earlier "
+                  "document of several megabytes, leaves the stylesheet and "
+                  "the earlier or the new document whole, no new file";
+    row.prepare = [](const fs::path& folder) {
+      WriteFileBytes(folder / "big.css", BigStylesheet());
+      WriteFileBytes(folder / "big.xml", EarlierBigDocument());
+    };
+    row.args = {"big.css"};
+    row.entries = {"big.css", "big.xml"};
+    row.endingSignal = signal;
+    row.signalMidDocument = true;
+    row.check = [](const fs::path& folder) {
+      const std::string document = ReadFileBytes(folder / "big.xml");
+      EXPECT_TRUE(document == EarlierBigDocument() || document == BigDocument())
+          << document.size() << " bytes";
+    };
+    rows.push_back(std::move(row));
+  }
   return rows;
 }
 
@@ -1064,6 +1107,84 @@ ProcessResult RunWithSignal(const FaultRow& row, const ProcessOptions& options,
   return result;
 }
 
+// Whether the test itself may run on more than one core, as the program
+// then writes its pieces on a thread of their own.
+bool MoreThanOneCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 &&
+         CPU_COUNT(&cores) > 1;
+}
+
+// The size of the save's new file in folder, or -1 while there is none.
+std::intmax_t NewFileSize(const fs::path& folder) {
+  for (const std::string& name : FolderEntries(folder)) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(folder / name, error);
+    if (name.starts_with(".") && !error) {
+      return static_cast<std::intmax_t>(size);
+    }
+  }
+  return -1;
+}
+
+// Whether the child stopped: true once it is, false if it ended first. The
+// stop is taken as it is reported, so that the next wait waits for the next
+// stop; the child's end stays to be waited for.
+bool WaitUntilStopped(const RunningProcess& process) {
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(process.pid), &info,
+                 WSTOPPED | WNOHANG) == 0 &&
+        info.si_pid != 0) {
+      return true;
+    }
+    if (!StillRunning(process)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+// Runs the row's child, stopping it again and again until its new file holds
+// part of the document, and sends the row's signal while it is stopped
+// there: it is delivered as the child goes on, wherever the child is, with
+// no guess at how long any step takes.
+ProcessResult RunWithSignalMidDocument(const FaultRow& row,
+                                       const ProcessOptions& options,
+                                       const fs::path& folder) {
+  const auto whole = static_cast<std::intmax_t>(BigDocument().size());
+  RunningProcess process = StartProcess(kProgram, row.args, options);
+  std::intmax_t caughtAt = -1;
+  std::size_t threads = 0;
+  // Only against a hang: FinishProcess then ends the child at its limit.
+  const auto inTime = [&process] {
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - process.start;
+    return elapsed.count() < process.timeLimitSeconds;
+  };
+  while (caughtAt < 0 && inTime() && ::kill(process.pid, SIGSTOP) == 0 &&
+         WaitUntilStopped(process)) {
+    const std::intmax_t size = NewFileSize(folder);
+    if (size > 0 && size < whole) {
+      caughtAt = size;
+      threads = FolderEntries(fs::path("/proc") / std::to_string(process.pid) /
+                              "task")
+                    .size();
+      ::kill(process.pid, row.endingSignal);
+    }
+    ::kill(process.pid, SIGCONT);
+    // A moment to go on before the next stop.
+    if (caughtAt < 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  ProcessResult result = FinishProcess(process);
+  EXPECT_GE(caughtAt, 0) << "the save ended before part of it was seen";
+  if (MoreThanOneCore()) {
+    EXPECT_GE(threads, 2u) << "no thread wrote beside the conversion";
+  }
+  return result;
+}
+
 TEST_P(Fault, EndsSoundly) {
   const FaultRow& row = GetParam();
   SCOPED_TRACE(row.outcome);
@@ -1082,9 +1203,11 @@ TEST_P(Fault, EndsSoundly) {
   ProcessOptions options = row.options;
   options.workingFolder = folder.path();
   options.timeLimitSeconds = 30;
-  const ProcessResult run = row.endingSignal != 0
-                                ? RunWithSignal(row, options, folder.path())
-                                : RunProcess(kProgram, row.args, options);
+  const ProcessResult run =
+      row.signalMidDocument
+          ? RunWithSignalMidDocument(row, options, folder.path())
+      : row.endingSignal != 0 ? RunWithSignal(row, options, folder.path())
+                              : RunProcess(kProgram, row.args, options);
   EXPECT_FALSE(run.timedOut);
   if (row.endingSignal != 0) {
     // Ended by the signal, or done just before it came.
