@@ -336,6 +336,12 @@ int Search(int argc, char** argv) {
     if (!given) return 2;
     confirmed = *given;
   }
+  // Opened first, so that a list that cannot be written is known at once.
+  std::FILE* out = outFile != nullptr ? std::fopen(outFile, "w") : nullptr;
+  if (outFile != nullptr && out == nullptr) {
+    std::perror(outFile);
+    return 2;
+  }
   std::printf("slow-input search for %zu s, seed %llu\n", *seconds,
               static_cast<unsigned long long>(seed));
   Mutator mutator{std::mt19937_64(seed)};
@@ -386,11 +392,6 @@ int Search(int argc, char** argv) {
 
   const std::vector<Floor> floors = Floors({kMB, 2 * kMB, 4 * kMB});
   bool beyond = false;
-  std::FILE* out = outFile != nullptr ? std::fopen(outFile, "w") : nullptr;
-  if (outFile != nullptr && out == nullptr) {
-    std::perror(outFile);
-    return 2;
-  }
   for (std::size_t f = 0; f < std::min(confirmed, population.size()); ++f) {
     const Verdict verdict =
         Confirm(population[f].family, floors, kLeastBudget, nullptr);
