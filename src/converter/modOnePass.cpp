@@ -10,6 +10,7 @@
 #include "modOnePass.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -96,34 +97,73 @@ void WindowVector(const char* data, Window& window) {
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// WindowVector 32 bytes at a time, for processors with AVX2; the same bits.
+// The classes of WindowVector's bits by the low and the high half of a byte
+// (four bits each): a byte is in a class when both its halves' entries hold
+// the class's bit. The low four bits are for stops, the high four for bytes
+// to look at, each class a set of high halves by a set of low halves.
+struct HalfTables {
+  std::array<char, 16> Low{};
+  std::array<char, 16> High{};
+};
+
+constexpr HalfTables kHalfTables = [] {
+  HalfTables t;
+  const auto put = [&t](int bit, auto highs, auto lows) {
+    for (int h = 0; h < 16; ++h) {
+      if (highs(h)) t.High[h] = static_cast<char>(t.High[h] | (1 << bit));
+    }
+    for (int l = 0; l < 16; ++l) {
+      if (lows(l)) t.Low[l] = static_cast<char>(t.Low[l] | (1 << bit));
+    }
+  };
+  // Stops: "{", the marker and "}" (0x7B to 0x7D), ";", "/" and "\r".
+  put(
+      0, [](int h) { return h == 7; },
+      [](int l) { return l >= 0xB && l <= 0xD; });
+  put(
+      1, [](int h) { return h == 3; }, [](int l) { return l == 0xB; });
+  put(
+      2, [](int h) { return h == 2; }, [](int l) { return l == 0xF; });
+  put(
+      3, [](int h) { return h == 0; }, [](int l) { return l == 0xD; });
+  // Looks: below 0x20 but tab and line feed, from 0x80, the quote and "&",
+  // "<" and ">".
+  put(
+      4, [](int h) { return h == 0; },
+      [](int l) { return l != 9 && l != 0xA; });
+  put(
+      5, [](int h) { return h == 1 || h >= 8; }, [](int) { return true; });
+  put(
+      6, [](int h) { return h == 2; }, [](int l) { return l == 2 || l == 6; });
+  put(
+      7, [](int h) { return h == 3; },
+      [](int l) { return l == 0xC || l == 0xE; });
+  return t;
+}();
+
+// WindowVector 32 bytes at a time, for processors with AVX2, each byte's
+// class looked up by its halves; the same bits.
 [[gnu::target("avx2")]] void WindowAvx2(const char* data, Window& window) {
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(kHalfTables.Low.data())));
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(kHalfTables.High.data())));
+  const __m256i half = _mm256_set1_epi8(0x0F);
   Window w;
   for (std::size_t k = 0; k < kWindow; k += 32) {
     const __m256i x =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
-    const __m256i above = _mm256_sub_epi8(x, _mm256_set1_epi8('{'));
-    const __m256i braces =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
-    const __m256i stops = _mm256_or_si256(
-        _mm256_or_si256(braces, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
-    w.Stops |= static_cast<std::uint64_t>(
-                   static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
-               << k;
-    const __m256i low = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x));
-    const __m256i markup = _mm256_or_si256(
-        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(2)),
-                          _mm256_set1_epi8('>')),
-        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(4)),
-                          _mm256_set1_epi8('&')));
-    w.Looks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                   _mm256_movemask_epi8(_mm256_or_si256(low, markup))))
-               << k;
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(low, _mm256_and_si256(x, half)),
+        _mm256_shuffle_epi8(high,
+                            _mm256_and_si256(_mm256_srli_epi16(x, 4), half)));
+    const __m256i none = _mm256_setzero_si256();
+    const auto stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(classes, half), none)));
+    const auto looks = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_andnot_si256(half, classes), none)));
+    w.Stops |= static_cast<std::uint64_t>(~stops) << k;
+    w.Looks |= static_cast<std::uint64_t>(~looks) << k;
   }
   window.Stops = w.Stops;
   window.Looks = w.Looks;
@@ -314,7 +354,8 @@ void ClearSpans(Pass& p) {
 }
 
 void EndDeclaration(Pass& p) {
-  if (!p.Writing) {
+  // A piece of no span (after a last ";", or between ";;") writes nothing.
+  if (!p.Writing || p.SpanCount == 0) {
     ClearSpans(p);
     return;
   }
@@ -658,6 +699,18 @@ std::size_t LastMarkerIn(std::string_view text, std::size_t from,
 std::size_t LastMarker(std::string_view text) {
   const std::size_t candidate = LastMarkerIn(text, 0, text.size());
   if (candidate == std::string_view::npos) return candidate;
+  // As the comments go in one pass, the last "/*" before the candidate opens
+  // a comment, or lies in one left open: a look back at it tells, where it is
+  // near. Else the comments are walked from the start.
+  constexpr std::size_t kLookBack = 4096;
+  const std::size_t back = candidate > kLookBack ? candidate - kLookBack : 0;
+  const std::size_t near = text.substr(back, candidate - back).rfind("/*");
+  if (near != std::string_view::npos) {
+    const std::size_t close = text.find("*/", back + near + 2);
+    if (close != std::string_view::npos && close + 2 <= candidate) {
+      return candidate;
+    }
+  }
   bool inside = false;
   for (std::size_t open = text.find("/*");
        open != std::string_view::npos && open < candidate;) {

@@ -18,10 +18,11 @@ namespace kelvogen::impl {
 #if defined(__SSE2__)
 namespace {
 
-// The bits of the first n bytes, n at most 64.
+// The bits of the first n bytes, n at most 64, without a branch: 64 gives
+// no bit from the shift and every bit from the second term.
 inline std::uint64_t Below(std::size_t n) {
-  return n >= kLongestShortText ? ~std::uint64_t{0}
-                                : (std::uint64_t{1} << n) - 1;
+  return ((std::uint64_t{1} << (n & 63)) - 1) |
+         (std::uint64_t{0} - static_cast<std::uint64_t>(n >> 6));
 }
 
 inline std::uint64_t BitsAt(__m128i bytes, std::size_t at) {
@@ -35,11 +36,15 @@ struct TextBits {
   std::uint64_t Words = 0;
 };
 
-// Reads up to kSlack bytes beyond text, which is at most 64 bytes long.
+// Reads up to kSlack bytes beyond text, which is at most 64 bytes long and
+// not empty.
 inline TextBits BitsOf(std::string_view text, char separator) {
   TextBits bits;
-  std::uint64_t spaces = 0;
-  for (std::size_t i = 0; i < text.size(); i += 16) {
+  // The first block apart: most texts are one block long.
+  const __m128i first = LoadBlock(text.data());
+  bits.Separators = ByteBits(BytesEqual(first, separator));
+  std::uint64_t spaces = ByteBits(BytesEqual(first, ' '));
+  for (std::size_t i = 16; i < text.size(); i += 16) {
     const __m128i x = LoadBlock(text.data() + i);
     bits.Separators |= BitsAt(BytesEqual(x, separator), i);
     spaces |= BitsAt(BytesEqual(x, ' '), i);
@@ -84,7 +89,9 @@ inline char* PutTrimmed(char* out, std::string_view text, std::uint64_t words,
                            static_cast<std::size_t>(std::countl_zero(part)) -
                            first;
   const char* from = text.data() + first;
-  for (std::size_t i = 0; i < size; i += 16) {
+  // Most parts are one block long.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), LoadBlock(from));
+  for (std::size_t i = 16; i < size; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), LoadBlock(from + i));
   }
   return out + size;
@@ -124,6 +131,7 @@ void PutShortSelectorLines(DocumentBuffer& document,
 
 void PutShortPropertyLine(DocumentBuffer& document,
                           std::string_view declaration, bool plain) {
+  if (declaration.empty()) return;
   if (!plain) {
     PutPropertyLine(document, declaration, ByteScan::Vector);
     return;

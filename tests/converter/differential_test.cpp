@@ -254,6 +254,28 @@ TEST_P(OnePassAtWidth, MatchesTheReference) {
   }
 }
 
+// Every byte value in selectors, names and values, at every place of a
+// window, so that each width must find the same stops and bytes to look at.
+TEST_P(OnePassAtWidth, EveryByteMatchesTheReference) {
+  if (!MachineHas(GetParam())) GTEST_SKIP() << "the processor lacks it";
+  int mismatches = 0;
+  for (int value = 0; value < 256 && mismatches < 5; ++value) {
+    const char c = static_cast<char>(value);
+    const std::string rule =
+        std::string("a") + c + "b{c" + c + ":d" + c + "e;f:" + c + "}";
+    for (std::size_t at = 0; at < 64 && mismatches < 5; at += 5) {
+      const std::string css = std::string(at, ' ') + rule + rule + rule + rule;
+      if (!GoesInOnePass(css, ByteScan::Vector)) continue;
+      DocumentBuffer document;
+      WriteInOnePass(css, document, ByteScan::Vector, GetParam());
+      document.Text.resize(document.Used);
+      if (document.Text == reference::ConvertStylesheet(css)) continue;
+      ++mismatches;
+      ADD_FAILURE() << "differs from the reference for byte " << value;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Widths, OnePassAtWidth,
     ::testing::Values(WindowWidth::Sse2, WindowWidth::Avx2),
@@ -267,11 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Differential, OnePassHoldsNoLongRuleWhole) {
   std::string declarations;
   for (int n = 0; n < 20000; ++n) declarations += "b:c;";
-  // Then a brace in a last comment, which neither opens nor closes a rule.
+  // Then a brace in a last comment, which neither opens nor closes a rule,
+  // near the comment's "/*" or far from it, in one left open with a "/*" in
+  // it, and a last brace far from the comment before it.
+  const std::string far(5000, ' ');
   for (const std::string& css :
        {"a{" + declarations + "}d{" + declarations,
         "a{" + declarations + "}d{" + declarations + "/* } */",
-        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */"}) {
+        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */",
+        "a{" + declarations + "}d{" + declarations + "/* }" + far + "}",
+        "a{" + declarations + "}d{" + declarations + "/* } /* }",
+        "a{" + declarations + "}/* } */" + far + "d{" + declarations + "}",
+        "a{" + declarations + "}d{" + declarations + "/* } */" + far + "}"}) {
     std::string joined;
     std::size_t largest = 0;
     ConvertReadOnlyStylesheetInPieces(
