@@ -116,24 +116,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   // The short line writers against the general ones on the input's first
-  // bytes, as a selector text and as a declaration.
+  // bytes, as a selector text and as a declaration; told that the text is
+  // plain where the one pass's windows would find no byte to look at.
   const std::string head =
       css.substr(0, std::min(css.size(), kLongestShortText)) +
-      std::string(kSlack, ' ');
+      std::string(kSlack, ',');
   const std::string_view text =
       std::string_view(head).substr(0, head.size() - kSlack);
+  const bool mayLook = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n') || u >= 0x80 || c == '&' ||
+           c == '<' || c == '>' || c == '"';
+  });
   for (const bool selectors : {true, false}) {
     DocumentBuffer general;
-    DocumentBuffer shortly;
     if (selectors) {
       PutSelectorLines(general, text, ByteScan::Scalar);
-      PutShortSelectorLines(shortly, text, false);
     } else {
       PutPropertyLine(general, text, ByteScan::Scalar);
-      PutShortPropertyLine(shortly, text, false);
     }
-    ExpectSame("the short line writers", shortly.Text.substr(0, shortly.Used),
-               general.Text.substr(0, general.Used));
+    for (const bool plain : {false, !mayLook}) {
+      DocumentBuffer shortly;
+      if (selectors) {
+        PutShortSelectorLines(shortly, text, plain);
+      } else {
+        PutShortPropertyLine(shortly, text, plain);
+      }
+      ExpectSame("the short line writers", shortly.Text.substr(0, shortly.Used),
+                 general.Text.substr(0, general.Used));
+    }
   }
   // The one pass over the comment-free text, and the document bound it
   // counts: never below the document, never far above it.
