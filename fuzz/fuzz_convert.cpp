@@ -3,6 +3,7 @@
 // must equal the literal reference. Built with the
 // invariant checks of the comment removal on. A crash or difference
 // input is replayed by passing its file as an argument.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "modMain.h"
 #include "modMarking.h"
 #include "modOnePass.h"
+#include "modShortLines.h"
 
 using namespace kelvogen::impl;
 
@@ -85,13 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // the check before pieces (at each width) answer it, with each scan.
   const bool takes = GoesInOnePass(css, ByteScan::Scalar);
   for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-    const OnePassSurvey survey = SurveyForOnePass(css, scan);
-    const bool surveyed = !survey.LoneReturn && CommentsGoInOnePass(css);
-    bool alike = surveyed == takes &&
-                 survey.SizeBound == OnePassSizeBound(css, ByteScan::Scalar);
+    bool alike = true;
     for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
-      alike = alike &&
-              (!MachineHas(width) || GoesInOnePass(css, scan, width) == takes);
+      if (!MachineHas(width)) continue;
+      const OnePassSurvey survey = SurveyForOnePass(css, scan, width);
+      const bool surveyed = !survey.LoneReturn && CommentsGoInOnePass(css);
+      alike = alike && surveyed == takes &&
+              survey.SizeBound == OnePassSizeBound(css, ByteScan::Scalar) &&
+              GoesInOnePass(css, scan, width) == takes;
     }
     if (!alike) {
       std::fprintf(stderr, "the one pass's survey and check disagree\n");
@@ -110,6 +113,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       WriteInOnePass(css, written, ByteScan::Vector, width);
       written.Text.resize(written.Used);
       ExpectSame("WriteInOnePass at each width", written.Text, document);
+    }
+  }
+  // The short line writers against the general ones on the input's first
+  // bytes, as a selector text and as a declaration; told that the text is
+  // plain where the one pass's windows would find no byte to look at.
+  const std::string head =
+      css.substr(0, std::min(css.size(), kLongestShortText)) +
+      std::string(kSlack, ',');
+  const std::string_view text =
+      std::string_view(head).substr(0, head.size() - kSlack);
+  const bool mayLook = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n') || u >= 0x80 || c == '&' ||
+           c == '<' || c == '>' || c == '"';
+  });
+  for (const bool selectors : {true, false}) {
+    DocumentBuffer general;
+    if (selectors) {
+      PutSelectorLines(general, text, ByteScan::Scalar);
+    } else {
+      PutPropertyLine(general, text, ByteScan::Scalar);
+    }
+    for (const bool plain : {false, !mayLook}) {
+      DocumentBuffer shortly;
+      if (selectors) {
+        PutShortSelectorLines(shortly, text, plain);
+      } else {
+        PutShortPropertyLine(shortly, text, plain);
+      }
+      ExpectSame("the short line writers", shortly.Text.substr(0, shortly.Used),
+                 general.Text.substr(0, general.Used));
     }
   }
   // The one pass over the comment-free text, and the document bound it

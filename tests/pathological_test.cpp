@@ -148,6 +148,14 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    {"alike-crowds-in-pairs",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
+    {"appending-crowds",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "q", "r");
+     }},
     {"dissolving-runs",
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "y", "z");

@@ -10,6 +10,7 @@
 #include "modOnePass.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "comments/modComments.h"
 #include "modByteClass.h"
+#include "modShortLines.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -48,13 +50,17 @@ struct Window {
   std::uint64_t Looks = 0;  // bytes that NeedsLook
 };
 
-Window WindowScalar(const char* data) {
-  Window w;
+// The classifiers write the window's bits in place, one word at a time, so
+// that the pass's first read of each word comes straight from its store.
+void WindowScalar(const char* data, Window& window) {
+  std::uint64_t stops = 0;
+  std::uint64_t looks = 0;
   for (std::size_t k = 0; k < kWindow; ++k) {
-    w.Stops |= static_cast<std::uint64_t>(IsStop(data[k])) << k;
-    w.Looks |= static_cast<std::uint64_t>(NeedsLook(data[k])) << k;
+    stops |= static_cast<std::uint64_t>(IsStop(data[k])) << k;
+    looks |= static_cast<std::uint64_t>(NeedsLook(data[k])) << k;
   }
-  return w;
+  window.Stops = stops;
+  window.Looks = looks;
 }
 
 #if defined(__SSE2__)
@@ -64,7 +70,7 @@ inline __m128i BytesFromTo(__m128i block, char low) {
   return _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
 }
 
-Window WindowVector(const char* data) {
+void WindowVector(const char* data, Window& window) {
   Window w;
   for (std::size_t k = 0; k < kWindow; k += 16) {
     const __m128i x = LoadBlock(data + k);
@@ -85,45 +91,86 @@ Window WindowVector(const char* data) {
     w.Looks |= static_cast<std::uint64_t>(ByteBits(_mm_or_si128(low, markup)))
                << k;
   }
-  return w;
+  window.Stops = w.Stops;
+  window.Looks = w.Looks;
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// WindowVector 32 bytes at a time, for processors with AVX2; the same bits.
-[[gnu::target("avx2")]] Window WindowAvx2(const char* data) {
+// The classes of WindowVector's bits by the low and the high half of a byte
+// (four bits each): a byte is in a class when both its halves' entries hold
+// the class's bit. The low four bits are for stops, the high four for bytes
+// to look at, each class a set of high halves by a set of low halves.
+struct HalfTables {
+  std::array<char, 16> Low{};
+  std::array<char, 16> High{};
+};
+
+constexpr HalfTables kHalfTables = [] {
+  HalfTables t;
+  const auto put = [&t](int bit, auto highs, auto lows) {
+    for (int h = 0; h < 16; ++h) {
+      if (highs(h)) t.High[h] = static_cast<char>(t.High[h] | (1 << bit));
+    }
+    for (int l = 0; l < 16; ++l) {
+      if (lows(l)) t.Low[l] = static_cast<char>(t.Low[l] | (1 << bit));
+    }
+  };
+  // Stops: "{", the marker and "}" (0x7B to 0x7D), ";", "/" and "\r".
+  put(
+      0, [](int h) { return h == 7; },
+      [](int l) { return l >= 0xB && l <= 0xD; });
+  put(
+      1, [](int h) { return h == 3; }, [](int l) { return l == 0xB; });
+  put(
+      2, [](int h) { return h == 2; }, [](int l) { return l == 0xF; });
+  put(
+      3, [](int h) { return h == 0; }, [](int l) { return l == 0xD; });
+  // Looks: below 0x20 but tab and line feed, from 0x80, the quote and "&",
+  // "<" and ">".
+  put(
+      4, [](int h) { return h == 0; },
+      [](int l) { return l != 9 && l != 0xA; });
+  put(
+      5, [](int h) { return h == 1 || h >= 8; }, [](int) { return true; });
+  put(
+      6, [](int h) { return h == 2; }, [](int l) { return l == 2 || l == 6; });
+  put(
+      7, [](int h) { return h == 3; },
+      [](int l) { return l == 0xC || l == 0xE; });
+  return t;
+}();
+
+// WindowVector 32 bytes at a time, for processors with AVX2, each byte's
+// class looked up by its halves; the same bits.
+[[gnu::target("avx2")]] void WindowAvx2(const char* data, Window& window) {
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(kHalfTables.Low.data())));
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(kHalfTables.High.data())));
+  const __m256i half = _mm256_set1_epi8(0x0F);
   Window w;
   for (std::size_t k = 0; k < kWindow; k += 32) {
     const __m256i x =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
-    const __m256i above = _mm256_sub_epi8(x, _mm256_set1_epi8('{'));
-    const __m256i braces =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
-    const __m256i stops = _mm256_or_si256(
-        _mm256_or_si256(braces, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
-    w.Stops |= static_cast<std::uint64_t>(
-                   static_cast<std::uint32_t>(_mm256_movemask_epi8(stops)))
-               << k;
-    const __m256i low = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x));
-    const __m256i markup = _mm256_or_si256(
-        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(2)),
-                          _mm256_set1_epi8('>')),
-        _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(4)),
-                          _mm256_set1_epi8('&')));
-    w.Looks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                   _mm256_movemask_epi8(_mm256_or_si256(low, markup))))
-               << k;
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(low, _mm256_and_si256(x, half)),
+        _mm256_shuffle_epi8(high,
+                            _mm256_and_si256(_mm256_srli_epi16(x, 4), half)));
+    const __m256i none = _mm256_setzero_si256();
+    const auto stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(classes, half), none)));
+    const auto looks = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_andnot_si256(half, classes), none)));
+    w.Stops |= static_cast<std::uint64_t>(~stops) << k;
+    w.Looks |= static_cast<std::uint64_t>(~looks) << k;
   }
-  return w;
+  window.Stops = w.Stops;
+  window.Looks = w.Looks;
 }
 #endif
 
-using Classify = Window (*)(const char* data);
+using Classify = void (*)(const char* data, Window& window);
 
 Classify ClassifierOf(ByteScan scan, WindowWidth width) {
   if (scan == ByteScan::Scalar) return WindowScalar;
@@ -140,18 +187,21 @@ Classify ClassifierOf(ByteScan scan, WindowWidth width) {
 }
 
 // The end of the text, padded with plain bytes.
-[[gnu::noinline]] Window LastWindow(std::string_view text, std::size_t at,
-                                    Classify classify) {
+[[gnu::noinline]] void LastWindow(std::string_view text, std::size_t at,
+                                  Classify classify, Window& window) {
   char last[kWindow] = {};
   std::memcpy(last, text.data() + at, text.size() - at);
-  return classify(last);
+  classify(last, window);
 }
 
 // The window of the 64 bytes from at (fewer at the end of text).
-inline Window WindowAt(std::string_view text, std::size_t at,
-                       Classify classify) {
-  if (text.size() - at < kWindow) return LastWindow(text, at, classify);
-  return classify(text.data() + at);
+inline void WindowAt(std::string_view text, std::size_t at, Classify classify,
+                     Window& window) {
+  if (text.size() - at < kWindow) {
+    LastWindow(text, at, classify, window);
+  } else {
+    classify(text.data() + at, window);
+  }
 }
 
 bool AllSpaces(std::string_view text) {
@@ -206,8 +256,11 @@ void MoveTo(Pass& p, std::size_t base) {
                  static_cast<std::size_t>(std::countl_zero(p.Bits.Looks));
   }
   p.Base = base;
-  p.Bits =
-      base < p.Text.size() ? WindowAt(p.Text, base, p.Classifier) : Window{};
+  if (base < p.Text.size()) {
+    WindowAt(p.Text, base, p.Classifier, p.Bits);
+  } else {
+    p.Bits = Window{};
+  }
 }
 
 // Whether no byte in [begin, end) needs a look; end is at most one past the
@@ -301,14 +354,19 @@ void ClearSpans(Pass& p) {
 }
 
 void EndDeclaration(Pass& p) {
-  if (!p.Writing) {
+  // A piece of no span (after a last ";", or between ";;") writes nothing.
+  if (!p.Writing || p.SpanCount == 0) {
     ClearSpans(p);
     return;
   }
   bool plain = false;
   ByteScan scan = p.Scan;
   const std::string_view declaration = PieceText(p, false, plain, scan);
-  PutPropertyLine(*p.Document, declaration, scan, plain);
+  if (scan == ByteScan::Vector && declaration.size() <= kLongestShortText) {
+    PutShortPropertyLine(*p.Document, declaration, plain);
+  } else {
+    PutPropertyLine(*p.Document, declaration, scan, plain);
+  }
   ClearSpans(p);
 }
 
@@ -324,6 +382,10 @@ constexpr char kOneBlankSelector[1 + kSlack + 1] = "                 ";
 void PutSelectorsNearTheEnd(Pass& p, std::string_view selectors, ByteScan scan,
                             bool plain) {
   DocumentBuffer& document = *p.Document;
+  if (scan == ByteScan::Vector && selectors.size() <= kLongestShortText) {
+    PutShortSelectorLines(document, selectors, plain);
+    return;
+  }
   const std::size_t start =
       static_cast<std::size_t>(selectors.data() - p.Text.data());
   if (scan == p.Scan || selectors.empty() || start + kSlack >= p.Text.size()) {
@@ -486,9 +548,11 @@ std::size_t SumBytes(__m128i sums) {
 
 // Counts sixteen bytes at a time in byte counters, summed before any can
 // pass 255, and looks for a lone "\r" in the same blocks (the block one byte
-// on gives the byte after each); returns where the bytes it left begin.
-std::size_t CountVector(std::string_view text, BoundCounts& counts) {
-  std::size_t i = 0;
+// on gives the byte after each), from from on; returns where the bytes it
+// left begin.
+std::size_t CountVector(std::string_view text, std::size_t from,
+                        BoundCounts& counts) {
+  std::size_t i = from;
   __m128i lone = _mm_setzero_si128();
   while (text.size() - i >= 17) {
     __m128i braces = _mm_setzero_si128();
@@ -514,18 +578,84 @@ std::size_t CountVector(std::string_view text, BoundCounts& counts) {
     counts.Separators += SumBytes(separators);
     counts.Escapes += SumBytes(escapes);
   }
-  counts.LoneReturn = ByteBits(lone) != 0;
+  counts.LoneReturn = counts.LoneReturn || ByteBits(lone) != 0;
+  return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The bytes of x equal to c, as 0xFF bytes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Equal(__m256i x,
+                                                                 char c) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c));
+}
+
+// Sums the byte counters of sums: each counter is at most 255.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t SumBytesAvx2(
+    __m256i sums) {
+  const __m256i quarters = _mm256_sad_epu8(sums, _mm256_setzero_si256());
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(quarters),
+                                       _mm256_extracti128_si256(quarters, 1));
+  return static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
+         static_cast<std::size_t>(
+             _mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+}
+
+// CountVector 32 bytes at a time, for processors with AVX2; the same counts.
+[[gnu::target("avx2")]] std::size_t CountAvx2(std::string_view text,
+                                              BoundCounts& counts) {
+  std::size_t i = 0;
+  __m256i lone = _mm256_setzero_si256();
+  while (text.size() - i >= 33) {
+    __m256i braces = _mm256_setzero_si256();
+    __m256i separators = _mm256_setzero_si256();
+    __m256i escapes = _mm256_setzero_si256();
+    for (int round = 0; round < 255 && text.size() - i >= 33; ++round) {
+      const auto* at = reinterpret_cast<const __m256i*>(text.data() + i);
+      const __m256i x = _mm256_loadu_si256(at);
+      const __m256i next = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i*>(text.data() + i + 1));
+      lone = _mm256_or_si256(
+          lone, _mm256_andnot_si256(Equal(next, '\n'), Equal(x, '\r')));
+      const __m256i above = _mm256_sub_epi8(x, _mm256_set1_epi8('{'));
+      braces = _mm256_sub_epi8(
+          braces, _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)),
+                                    above));
+      separators = _mm256_sub_epi8(
+          separators, _mm256_or_si256(Equal(x, ','), Equal(x, ';')));
+      const __m256i markup =
+          _mm256_or_si256(_mm256_or_si256(Equal(x, '&'), Equal(x, '<')),
+                          _mm256_or_si256(Equal(x, '>'), Equal(x, '"')));
+      const __m256i carried = _mm256_or_si256(
+          _mm256_or_si256(Equal(x, '\t'), Equal(x, '\n')), Equal(x, '\r'));
+      const __m256i control = _mm256_andnot_si256(
+          carried, Equal(_mm256_max_epu8(x, _mm256_set1_epi8(0x1F)), 0x1F));
+      escapes = _mm256_sub_epi8(escapes, _mm256_or_si256(markup, control));
+      i += 32;
+    }
+    counts.Braces += SumBytesAvx2(braces);
+    counts.Separators += SumBytesAvx2(separators);
+    counts.Escapes += SumBytesAvx2(escapes);
+  }
+  counts.LoneReturn = _mm256_testz_si256(lone, lone) == 0;
   return i;
 }
 #endif
 
 }  // namespace
 
-OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan) {
+OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan,
+                               WindowWidth width) {
   BoundCounts counts;
   std::size_t counted = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == ByteScan::Vector && width == WindowWidth::Avx2) {
+    counted = CountAvx2(text, counts);
+  }
+#endif
+  (void)width;
 #if defined(__SSE2__)
-  if (scan == ByteScan::Vector) counted = CountVector(text, counts);
+  if (scan == ByteScan::Vector) counted = CountVector(text, counted, counts);
 #else
   (void)scan;
 #endif
@@ -569,6 +699,18 @@ std::size_t LastMarkerIn(std::string_view text, std::size_t from,
 std::size_t LastMarker(std::string_view text) {
   const std::size_t candidate = LastMarkerIn(text, 0, text.size());
   if (candidate == std::string_view::npos) return candidate;
+  // As the comments go in one pass, the last "/*" before the candidate opens
+  // a comment, or lies in one left open: a look back at it tells, where it is
+  // near. Else the comments are walked from the start.
+  constexpr std::size_t kLookBack = 4096;
+  const std::size_t back = candidate > kLookBack ? candidate - kLookBack : 0;
+  const std::size_t near = text.substr(back, candidate - back).rfind("/*");
+  if (near != std::string_view::npos) {
+    const std::size_t close = text.find("*/", back + near + 2);
+    if (close != std::string_view::npos && close + 2 <= candidate) {
+      return candidate;
+    }
+  }
   bool inside = false;
   for (std::size_t open = text.find("/*");
        open != std::string_view::npos && open < candidate;) {
@@ -637,7 +779,7 @@ void WriteInOnePass(std::string_view text, DocumentBuffer& document,
   }
   p.Scan = scan;
   p.Classifier = ClassifierOf(scan, width);
-  p.Bits = text.empty() ? Window{} : WindowAt(text, 0, p.Classifier);
+  if (!text.empty()) WindowAt(text, 0, p.Classifier, p.Bits);
   for (;;) {
     std::uint64_t& stops = p.Bits.Stops;
     if (stops == 0) {

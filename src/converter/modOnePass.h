@@ -17,14 +17,6 @@ namespace kelvogen::impl {
 // escape, so that a whole document can be reserved once.
 std::size_t OnePassSizeBound(std::string_view text, ByteScan scan);
 
-// OnePassSizeBound, and whether some "\r" of text is not followed by "\n"
-// (which GoesInOnePass refuses), found in the same reading of text.
-struct OnePassSurvey {
-  std::size_t SizeBound = 0;
-  bool LoneReturn = false;
-};
-OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan);
-
 // How wide the one pass looks at its 64-byte windows with the vector scan:
 // sixteen bytes at a time (SSE2, the baseline), or 32 (AVX2, where the
 // processor offers it). Every width gives the same bits; tests force each.
@@ -35,6 +27,16 @@ bool MachineHas(WindowWidth width);
 
 // The widest width MachineHas.
 WindowWidth WidestWindow();
+
+// OnePassSizeBound, and whether some "\r" of text is not followed by "\n"
+// (which GoesInOnePass refuses), found in the same reading of text, with
+// the vector scan at width.
+struct OnePassSurvey {
+  std::size_t SizeBound = 0;
+  bool LoneReturn = false;
+};
+OnePassSurvey SurveyForOnePass(std::string_view text, ByteScan scan,
+                               WindowWidth width = WidestWindow());
 
 // Whether WriteInOnePass takes text: its comments go in one left-to-right
 // pass and every "\r" is followed by "\n", so that removing them joins no

@@ -206,8 +206,13 @@ std::string AlikeCrowds(std::size_t size, bool distinctFronts) {
 // what its comparisons found alike is what keeps this from growing with the
 // square: of texts compared where members are short, as in
 // alike-long-crowds, and of keys read one by one where members are long
-// against their depths, as in alike-long-members.
-std::string AlikeCrowdsOf(std::size_t size, const std::string& member) {
+// against their depths, as in alike-long-members. With kinds above 1 the
+// crowds' first members differ in kinds many ways, each shared by
+// neighbouring crowds, so that two crowds agree through every member but
+// their first one, and each crowd agrees further with the one that shares
+// its first member than with any other.
+std::string AlikeCrowdsOf(std::size_t size, const std::string& member,
+                          std::size_t kinds = 1) {
   constexpr std::size_t kCrowds = 8;
   const std::size_t m = std::max<std::size_t>(
       8, size / ((member.size() + 9) * kCrowds + member.size() + 30));
@@ -217,10 +222,15 @@ std::string AlikeCrowdsOf(std::size_t size, const std::string& member) {
   for (std::size_t g = 0; g < m; ++g) {
     text += "/* b" + Padded(g) + member + ends[g] + ends[g];
   }
-  std::string crowd = Times(m, member);
-  for (const std::string& end : ends) crowd += end;
-  crowd += " end */";
-  return text + Times(kCrowds, crowd) + "p{q:r}";
+  std::string tail;
+  for (const std::string& end : ends) tail += end;
+  tail += " end */";
+  for (std::size_t c = 0; c < kCrowds; ++c) {
+    std::string first = member;
+    if (kinds > 1) first.back() = static_cast<char>('b' + c * kinds / kCrowds);
+    text += first + Times(m - 1, member) + tail;
+  }
+  return text + "p{q:r}";
 }
 
 std::string AlikeLongCrowds(std::size_t size) {
@@ -229,6 +239,43 @@ std::string AlikeLongCrowds(std::size_t size) {
 
 std::string AlikeLongMembers(std::size_t size) {
   return AlikeCrowdsOf(size, "/* " + std::string(20, 'a'));
+}
+
+// alike-long-crowds in four pairs of crowds, the pairs' first members
+// different: what the order keeps of a run's stretches names one other run,
+// the one it agrees with furthest, its pair, so what two crowds of different
+// pairs agree through is compared again at every generation, and the cost
+// grows with the square of the size. With members of 23 characters, whose
+// keys the order reads one by one, it passes the limit at 1 MB, so that
+// shape has no row yet. Found against the order of the shared runs.
+std::string AlikeCrowdsInPairs(std::size_t size) {
+  return AlikeCrowdsOf(size, "/* a", 4);
+}
+
+// Like crowds whose shared runs take in, at every generation, the 32
+// openers that follow each of them up to the next comment the crowds end in
+// (as many as make a shared run by themselves): a join behind the run's
+// last member, after which the order knows nothing of the run's stretches,
+// though the crowds still agree through every member. Found against the
+// order of the shared runs.
+std::string AppendingCrowds(std::size_t size) {
+  constexpr std::size_t kCrowds = 8;
+  constexpr std::size_t kTakenIn = 32;
+  const std::string member = "/* a";
+  const std::size_t generations = std::max<std::size_t>(
+      8, size / ((kTakenIn * member.size() + 12) * kCrowds +
+                 (kTakenIn + 1) * member.size() + 38));
+  std::string text;
+  for (std::size_t g = 0; g < generations; ++g) {
+    const std::string end = "/*y" + Number(g) + "*/";
+    text += "/* b" + Padded(g) + Times(kTakenIn + 1, member) + end + end;
+  }
+  std::string crowd = Times(kTakenIn, member) + "/*y0*/";
+  for (std::size_t g = 1; g <= generations; ++g) {
+    crowd += Times(kTakenIn, member) + "/*y" + Number(g) + "*/";
+  }
+  crowd += " end */";
+  return text + Times(kCrowds, crowd) + "p{q:r}";
 }
 
 // Copies that end in "/*/" right before a crowd of openers, so that removing
@@ -372,6 +419,8 @@ const PathologicalFamily kFamilies[] = {
     {"alike-fronts", [](std::size_t size) { return AlikeCrowds(size, true); }},
     {"alike-long-crowds", AlikeLongCrowds},
     {"alike-long-members", AlikeLongMembers},
+    {"alike-crowds-in-pairs", AlikeCrowdsInPairs},
+    {"appending-crowds", AppendingCrowds},
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},

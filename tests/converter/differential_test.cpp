@@ -21,6 +21,7 @@
 #include "modMain.h"
 #include "modMarking.h"
 #include "modOnePass.h"
+#include "modShortLines.h"
 
 using namespace kelvogen::impl;
 
@@ -253,6 +254,28 @@ TEST_P(OnePassAtWidth, MatchesTheReference) {
   }
 }
 
+// Every byte value in selectors, names and values, at every place of a
+// window, so that each width must find the same stops and bytes to look at.
+TEST_P(OnePassAtWidth, EveryByteMatchesTheReference) {
+  if (!MachineHas(GetParam())) GTEST_SKIP() << "the processor lacks it";
+  int mismatches = 0;
+  for (int value = 0; value < 256 && mismatches < 5; ++value) {
+    const char c = static_cast<char>(value);
+    const std::string rule =
+        std::string("a") + c + "b{c" + c + ":d" + c + "e;f:" + c + "}";
+    for (std::size_t at = 0; at < 64 && mismatches < 5; at += 5) {
+      const std::string css = std::string(at, ' ') + rule + rule + rule + rule;
+      if (!GoesInOnePass(css, ByteScan::Vector)) continue;
+      DocumentBuffer document;
+      WriteInOnePass(css, document, ByteScan::Vector, GetParam());
+      document.Text.resize(document.Used);
+      if (document.Text == reference::ConvertStylesheet(css)) continue;
+      ++mismatches;
+      ADD_FAILURE() << "differs from the reference for byte " << value;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Widths, OnePassAtWidth,
     ::testing::Values(WindowWidth::Sse2, WindowWidth::Avx2),
@@ -266,11 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Differential, OnePassHoldsNoLongRuleWhole) {
   std::string declarations;
   for (int n = 0; n < 20000; ++n) declarations += "b:c;";
-  // Then a brace in a last comment, which neither opens nor closes a rule.
+  // Then a brace in a last comment, which neither opens nor closes a rule,
+  // near the comment's "/*" or far from it, in one left open with a "/*" in
+  // it, and a last brace far from the comment before it.
+  const std::string far(5000, ' ');
   for (const std::string& css :
        {"a{" + declarations + "}d{" + declarations,
         "a{" + declarations + "}d{" + declarations + "/* } */",
-        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */"}) {
+        "a{" + declarations + "}/* { */d{" + declarations + "}/* { */",
+        "a{" + declarations + "}d{" + declarations + "/* }" + far + "}",
+        "a{" + declarations + "}d{" + declarations + "/* } /* }",
+        "a{" + declarations + "}/* } */" + far + "d{" + declarations + "}",
+        "a{" + declarations + "}d{" + declarations + "/* } */" + far + "}"}) {
     std::string joined;
     std::size_t largest = 0;
     ConvertReadOnlyStylesheetInPieces(
@@ -326,18 +356,138 @@ TEST(Differential, OnePassSurveyFindsEveryLoneReturn) {
         if (!lone && at + 1 < size) css[at + 1] = '\n';
         const bool expected = lone || at + 1 == size;
         for (const ByteScan scan : {ByteScan::Vector, ByteScan::Scalar}) {
-          const OnePassSurvey survey = SurveyForOnePass(css, scan);
-          EXPECT_EQ(survey.LoneReturn, expected)
-              << ::testing::PrintToString(css);
-          EXPECT_EQ(survey.SizeBound, OnePassSizeBound(css, ByteScan::Scalar));
           for (const WindowWidth width :
                {WindowWidth::Sse2, WindowWidth::Avx2}) {
             if (!MachineHas(width)) continue;
+            const OnePassSurvey survey = SurveyForOnePass(css, scan, width);
+            EXPECT_EQ(survey.LoneReturn, expected)
+                << ::testing::PrintToString(css);
+            EXPECT_EQ(survey.SizeBound,
+                      OnePassSizeBound(css, ByteScan::Scalar));
             EXPECT_EQ(GoesInOnePass(css, scan, width), !expected)
                 << ::testing::PrintToString(css);
           }
         }
         EXPECT_EQ(Mismatch(css), "") << ::testing::PrintToString(css);
+      }
+    }
+  }
+  // Texts long enough that the byte counters are summed before they pass
+  // 255, at either width: every byte counted, or every other.
+  for (const std::string_view unit :
+       {"{", ",", "<", "{};,&<>\"\x01", "a{b:c;}&,\r\n\x1F"}) {
+    std::string css;
+    while (css.size() < 20000) css += unit;
+    for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
+      if (!MachineHas(width)) continue;
+      EXPECT_EQ(SurveyForOnePass(css, ByteScan::Vector, width).SizeBound,
+                OnePassSizeBound(css, ByteScan::Scalar))
+          << ::testing::PrintToString(std::string(unit));
+    }
+  }
+}
+
+// The short line writers against the general ones on texts of every length
+// up to their longest, made of the bytes that cut, trim and escape a line:
+// with plain as the one pass's windows give it (no byte that may need a
+// look), and without it.
+bool MayNeedLook(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n') || u >= 0x80 || c == '&' ||
+        c == '<' || c == '>' || c == '"') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Lines(bool selectors, std::string_view text, bool plain,
+                  bool shortly) {
+  DocumentBuffer lines;
+  if (selectors && shortly) PutShortSelectorLines(lines, text, plain);
+  if (selectors && !shortly) PutSelectorLines(lines, text, ByteScan::Scalar);
+  if (!selectors && shortly) PutShortPropertyLine(lines, text, plain);
+  if (!selectors && !shortly) PutPropertyLine(lines, text, ByteScan::Scalar);
+  return lines.Text.substr(0, lines.Used);
+}
+
+TEST(Differential, ShortLinesMatchTheGeneralWriters) {
+  constexpr std::string_view kShapes[] = {
+      ":",    ",",        " ", "  ", "a",  "bcdefgh", "\t",   "\n",
+      "]]>",  "]]",       ">", "\"", "&",  "<",       "\x01", "\xEF\xBF\xBE",
+      "\xEF", "\xC3\xA9", "|", ";",  "\f",
+  };
+  std::mt19937 random(20261226);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kShapes) - 1);
+  int mismatches = 0;
+  for (int round = 0; round < 30000 && mismatches < 5; ++round) {
+    std::string text;
+    const std::size_t size = round % (kLongestShortText + 1);
+    while (text.size() < size) text += kShapes[pick(random)];
+    text.resize(size);
+    for (const bool selectors : {true, false}) {
+      // The bytes after a text are read, never taken: here, separators.
+      const std::string padded =
+          text + std::string(kSlack, selectors ? ',' : ':');
+      const std::string_view view = std::string_view(padded).substr(0, size);
+      const std::string expected = Lines(selectors, view, false, false);
+      for (const bool plain : {false, true}) {
+        if (plain && MayNeedLook(text)) continue;
+        if (Lines(selectors, view, plain, true) == expected) continue;
+        ++mismatches;
+        ADD_FAILURE() << (selectors ? "selector lines" : "property line")
+                      << (plain ? ", plain," : "") << " differ for "
+                      << ::testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+// The shapes a short line is cut and trimmed by, in selector texts and
+// declarations as long as the short writers take and one byte longer, at
+// every place in a 64-byte window: comments and line breaks next to ":" and
+// ",", escapes, "|", empty pieces, a colon in a value, a trailing comma and
+// ";}".
+TEST(Differential, OnePassShortLinesAtEveryPlace) {
+  constexpr std::string_view kShapes[] = {
+      "a:b",
+      " a : b ",
+      "a:b:c",
+      "a,b",
+      "a, b ,",
+      ",",
+      ":",
+      " ",
+      "",
+      "a/**/:b",
+      "a:/* c */b",
+      "a,/**/b",
+      "a\r\n:b",
+      "a:b\r\n",
+      "x]]>y",
+      "\"q\":\"r\"",
+      "a>b:c&d",
+      "a|b:c",
+      "a;",
+      ":a,",
+      "a\xEF\xBF\xBE"
+      "b:c",
+  };
+  int mismatches = 0;
+  for (const std::string_view shape : kShapes) {
+    for (const std::size_t words :
+         {0, 1, 15, 16, 17, 31, 32, 47, 48, 62, 63, 64, 65}) {
+      const std::string piece =
+          std::string(shape) + std::string(words, 'w') + std::string(shape);
+      for (std::size_t at = 0; at <= 64 && mismatches < 5; at += 3) {
+        const std::string css = std::string(at, ' ') + piece + "{" + piece +
+                                ";" + piece + ";}" + piece + "{" + piece + "}";
+        const std::string way = Mismatch(css);
+        if (way.empty()) continue;
+        ++mismatches;
+        ADD_FAILURE() << way << " differs from the reference for "
+                      << ::testing::PrintToString(css);
       }
     }
   }
