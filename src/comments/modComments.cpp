@@ -40,23 +40,23 @@ struct CopySearch {
 };
 
 // The openers whose comment text is that of opener, opener among them, in
-// text order, each with its position.
+// text order, which is the order of their numbers (modOpeners.h), so that
+// 4 bytes hold each: the comment of a text made of openers can have as many
+// copies as the text has openers.
 template <typename Index>
-std::vector<std::pair<Index, Index>> CopiesOf(StrippedText<Index>& t,
-                                              CopySearch<Index>& search,
-                                              Index opener) {
+std::vector<Index> CopiesOf(StrippedText<Index>& t, CopySearch<Index>& search,
+                            Index opener) {
   constexpr Index kNone = StrippedText<Index>::kNone;
   const OpenerList<Index>& openers = t.openers;
   auto& runs = t.runs;
   const TextKey wanted = t.KeyOf(opener);
   const std::size_t position = openers[opener].position;
-  std::vector<std::pair<Index, Index>> found{
-      {static_cast<Index>(position), opener}};
+  std::vector<Index> found{opener};
   for (Index copy = openers.FirstWithKey(wanted); copy != kNone;
        copy = openers[copy].keyNext) {
     if (copy == opener ||
         t.text.SameText(openers[copy].position, position, wanted.length)) {
-      found.emplace_back(openers[copy].position, copy);
+      found.push_back(copy);
     }
   }
   // A shared run holding a copy ends like the comment: its last members,
@@ -66,9 +66,19 @@ std::vector<std::pair<Index, Index>> CopiesOf(StrippedText<Index>& t,
   std::vector<Index>& ownPositions = search.ownPositions;
   ownKeys.clear();
   ownPositions.clear();
+  // The other openers of the comment share its closer, so their texts are
+  // shorter than its own: of the opener's own run, only the opener is a
+  // copy. No other run has more members than the others hold together, or
+  // than any run has had, so longer endings are no run's, and the keys are
+  // kept only that far, rather than 20 bytes for each opener of a crowd
+  // that the comment holds.
+  std::size_t longest = runs.members;
+  if (t.InRun(opener)) longest -= runs[openers[opener].run].members.size();
+  longest = std::min(longest, runs.largest);
   const std::size_t closer = t.CloserOf(opener);
-  for (Index inner = opener; inner != kNone && t.CloserOf(inner) == closer;
-       inner = openers[inner].next) {
+  for (Index inner = opener; inner != kNone && ownKeys.size() < longest &&
+                             t.CloserOf(inner) == closer;
+       inner = openers.Next(inner)) {
     ownKeys.push_back(t.KeyOf(inner));
     ownPositions.push_back(openers[inner].position);
   }
@@ -85,7 +95,7 @@ std::vector<std::pair<Index, Index>> CopiesOf(StrippedText<Index>& t,
       if (member == opener || (SameKey(t.KeyOf(member), wanted) &&
                                t.text.SameText(openers[member].position,
                                                position, wanted.length))) {
-        found.emplace_back(openers[member].position, member);
+        found.push_back(member);
       }
     }
   }
@@ -166,7 +176,7 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
     if (t.InRun(o)) {
       const Index number = openers[o].run;
       auto& run = runs[number];
-      o = openers[run.members.front()].previous;
+      o = openers.Previous(run.members.front());
       if (closer == kNone) {
         run.closer = kNone;  // unclosed now
         t.DissolveRun(number);
@@ -185,20 +195,20 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
     std::size_t count = 0;
     Index front = o;
     for (Index m = o; m != kNone && !t.InRun(m) && openers[m].closer == shared;
-         m = openers[m].previous) {
+         m = openers.Previous(m)) {
       front = m;
       ++count;
     }
-    const Index stop = openers[front].previous;
+    const Index stop = openers.Previous(front);
     if (closer == kNone || (gathered == kNone && count < t.runSize)) {
-      for (Index m = o; m != stop; m = openers[m].previous) {
+      for (Index m = o; m != stop; m = openers.Previous(m)) {
         openers.Rekey(
             m, closer,
             closer == kNone ? TextKey{} : Apply(hashing, change, t.KeyOf(m)));
       }
     } else {
       if (gathered == kNone) gathered = runs.NewRun(closer);
-      for (Index m = o; m != stop; m = openers[m].previous) {
+      for (Index m = o; m != stop; m = openers.Previous(m)) {
         const TextKey key = Apply(hashing, change, t.KeyOf(m));
         openers.Unlink(m);
         t.PutFirst(gathered, m, key);
@@ -209,17 +219,17 @@ void RekeyDying(StrippedText<Index>& t, Index o, std::size_t before,
   if (gathered != kNone) runs.IndexRun(gathered);
 }
 
-// A "/" before the removed copy and a "*" after it make a new opener between
-// the openers previous and next.
+// A "/" before the removed copy and a "*" after it make a new opener, under
+// the number of the copy's opener, gone and between the same neighbours.
 template <typename Index>
 void JoinOpener(StrippedText<Index>& t, std::size_t before, std::size_t after,
-                Index previous, Index next) {
+                Index gone) {
   constexpr Index kNone = StrippedText<Index>::kNone;
   const std::size_t from = t.text.NextKept(after + 1);
   const std::size_t closer = t.FirstCloserFrom(from);
-  const Index added = t.openers.InsertBetween(before, previous, next);
+  t.openers.InsertAt(before, gone);
   if (closer != kNone) {
-    t.openers.Rekey(added, closer,
+    t.openers.Rekey(gone, closer,
                     Concatenate(t.hashing, t.KeyOfStretch(before, after),
                                 t.KeyUpTo(from, closer)));
   }
@@ -244,7 +254,7 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
                               ? t.KeyOfStretch(start, text.NextKept(star + 1))
                               : TextKey{};
   const TextKey whole = t.KeyOf(opener);
-  const Index last = openers[opener].previous;  // the last one before it
+  const Index last = openers.Previous(opener);  // the last one before it
 
   const std::size_t after = t.RemoveStretch(start, whole.length);
 
@@ -254,10 +264,10 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
   Index inside = opener;
   while (next != kNone && openers[next].position < after) {
     inside = next;
-    next = openers[next].next;
+    next = openers.Next(next);
   }
   for (;;) {
-    const Index previous = openers[inside].previous;
+    const Index previous = openers.Previous(inside);
     Remove(t, inside);
     if (inside == opener) break;
     inside = previous;
@@ -298,12 +308,12 @@ void RemoveComment(StrippedText<Index>& t, Index opener) {
                   t.KeyOf(o));
     }
     openers.Rekey(o, closer, key);
-    o = openers[o].previous;
+    o = openers.Previous(o);
   }
   if (o != kNone && dies(o)) {
     RekeyDying(t, o, before, after, joinsCloser, lostBy);
   }
-  if (joinsOpener) JoinOpener(t, before, after, last, next);
+  if (joinsOpener) JoinOpener(t, before, after, opener);
 }
 
 template <typename Index>
@@ -315,13 +325,13 @@ std::string Strip(std::string source, const CommentRemovalTuning& tuning) {
 #endif
   CopySearch<Index> search;
   std::size_t keptUpTo = t.Size();
-  while (t.openers.first != kNone) {
-    const Index first = t.openers.first;
+  for (Index first = t.openers.First(); first != kNone;
+       first = t.openers.First()) {
     if (t.CloserOf(first) == kNone) {
       keptUpTo = t.openers[first].position;  // unclosed: runs to the end
       break;
     }
-    for (const auto& [position, copy] : CopiesOf(t, search, first)) {
+    for (const Index copy : CopiesOf(t, search, first)) {
       // A copy that starts inside one taken before it is gone.
       if (t.InRun(copy) || t.openers[copy].closer != kNone) {
         RemoveComment(t, copy);

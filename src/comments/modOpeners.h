@@ -1,11 +1,14 @@
 // The openers of the kept text, for the comment removal
-// (docs/comment-removal.md, invariants O1 and O3): every opener in a list in
-// text order, and every opener outside the shared runs that has a closer in
-// the list of the key of its comment text, whose first opener the key index
-// holds, so that the openers with a key are found without looking at the
-// others. The index keeps opener numbers alone and reads each one's key from
-// its record, which holds it while it is listed. An opener's number is its
-// place in the vector and never changes. What a key stands for, and what a
+// (docs/comment-removal.md, invariants O1 and O3): every opener in a set of
+// numbers, which follow text order, and every opener outside the shared runs
+// that has a closer in the list of the key of its comment text, whose first
+// opener the key index holds, so that the openers with a key are found without
+// looking at the others. The index keeps opener numbers alone and reads each
+// one's key from its record, which holds it while it is listed. An opener's
+// number is its place in the vector and does not change while it is in the
+// text. Numbers follow text order: the text's openers are numbered in it, and
+// an opener that a removal makes takes the number of the removed copy's opener,
+// gone and between the same neighbours. What a key stands for, and what a
 // shared run does to its members' keys, is not this unit's concern.
 #pragma once
 
@@ -17,6 +20,7 @@
 
 #include "modCommentKeys.h"
 #include "modKeyIndex.h"
+#include "modLevelBits.h"
 
 namespace kelvogen::impl {
 
@@ -39,9 +43,7 @@ struct Opener {
   // runs; kNone when it is unclosed, in a run (whose closer is its own) or
   // gone.
   Index closer;
-  Index length;    // of the comment text, the other half of the key
-  Index previous;  // the openers in text order; kNone at the ends
-  Index next;
+  Index length;  // of the comment text, the other half of the key
   // The other openers in the list of its key; kNone at the ends of the list
   // and for an opener that is in none.
   Index keyPrevious;
@@ -53,8 +55,10 @@ template <typename Index>
 struct OpenerList {
   static constexpr Index kNone = std::numeric_limits<Index>::max();
   std::vector<Opener<Index>> all;  // by number
-  Index first = kNone;             // the first opener in text order
-  KeyIndex<Index> keys;            // the first opener in the list of each key
+  // The numbers of the openers in the text, in place of two links in each
+  // record: the openers of a text made of them take 32 bytes each, not 40.
+  LevelBits inText;
+  KeyIndex<Index> keys;  // the first opener in the list of each key
 
   Opener<Index>& operator[](std::size_t opener) { return all[opener]; }
   const Opener<Index>& operator[](std::size_t opener) const {
@@ -62,6 +66,17 @@ struct OpenerList {
   }
 
   bool InRun(Index opener) const { return all[opener].run != kNone; }
+
+  // The first opener in text order, and an opener's neighbours in it;
+  // kNone at the ends.
+  Index First() const { return Found(inText.NextFrom(0)); }
+  Index Next(Index opener) const { return Found(inText.NextFrom(opener + 1u)); }
+  Index Previous(Index opener) const {
+    return opener == 0 ? kNone : Found(inText.PreviousTo(opener - 1u));
+  }
+  static Index Found(std::size_t number) {
+    return number == LevelBits::kNoBit ? kNone : static_cast<Index>(number);
+  }
 
   // The key an opener holds.
   TextKey StoredKey(Index opener) const {
@@ -73,15 +88,14 @@ struct OpenerList {
     return keys.Find(key, [this](Index o) { return StoredKey(o); });
   }
 
-  // Threads all, which holds openers in text order and in no list, into the
-  // text order, and lists those with a closer by their keys.
+  // Puts all, which holds openers in text order and in no list, in the
+  // text, and lists those with a closer by their keys.
   void ThreadInTextOrder() {
+    inText = LevelBits(all.size());
     for (std::size_t o = 0; o < all.size(); ++o) {
-      all[o].previous = o == 0 ? kNone : static_cast<Index>(o - 1);
-      all[o].next = o + 1 == all.size() ? kNone : static_cast<Index>(o + 1);
+      inText.Set(o);
       if (all[o].closer != kNone) Link(static_cast<Index>(o));
     }
-    first = all.empty() ? kNone : 0;
   }
 
   // Puts an opener outside the shared runs, with a closer, first in the list
@@ -129,29 +143,25 @@ struct OpenerList {
   void TakeOut(Index opener) {
     Opener<Index>& o = all[opener];
     assert(o.run == kNone && o.keyPrevious == kNone && o.keyNext == kNone);
-    if (o.previous == kNone) {
-      first = o.next;
-    } else {
-      all[o.previous].next = o.next;
-    }
-    if (o.next != kNone) all[o.next].previous = o.previous;
+    inText.Clear(opener);
     o.closer = kNone;
     o.length = 0;
   }
 
-  // Adds an unclosed opener at position between the openers previous and
-  // next (either kNone at an end of the text); returns its number.
-  Index InsertBetween(std::size_t position, Index previous, Index next) {
-    all.push_back({0, static_cast<Index>(position), kNone, 0, previous, next,
-                   kNone, kNone, kNone});
-    const auto added = static_cast<Index>(all.size() - 1);
-    if (previous == kNone) {
-      first = added;
-    } else {
-      all[previous].next = added;
-    }
-    if (next != kNone) all[next].previous = added;
-    return added;
+  // Puts an unclosed opener at position in the text under the number of
+  // gone, an opener taken out for good that stood between the same
+  // neighbours, so that numbers still follow text order and the vector,
+  // reserved for the openers of the text, never grows (growing it would
+  // hold the old and the new records at once).
+  void InsertAt(std::size_t position, Index gone) {
+    assert(!inText.Has(gone) && all[gone].closer == kNone &&
+           all[gone].run == kNone && all[gone].keyPrevious == kNone &&
+           all[gone].keyNext == kNone);
+    assert(Previous(gone) == kNone || all[Previous(gone)].position < position);
+    assert(Next(gone) == kNone || position < all[Next(gone)].position);
+    all[gone] = {0,    static_cast<Index>(position), kNone, 0, kNone, kNone,
+                 kNone};
+    inText.Set(gone);
   }
 };
 

@@ -134,15 +134,12 @@ void CheckInvariants(const StrippedText<Index>& t) {
               });
   std::reverse(expected.begin(), expected.end());
   const OpenerList<Index>& openers = t.openers;
-  Index o = openers.first;
-  Index previous = kNone;
+  Index o = openers.First();
   for (const Expected& e : expected) {
     RequireInvariant(o != kNone, "an opener of the text is missing");
     const Opener<Index>& opener = openers[o];
     RequireInvariant(opener.position == original[e.position],
                      "an opener is held at the wrong position");
-    RequireInvariant(opener.previous == previous,
-                     "the openers' order is broken");
     const std::size_t closer = t.CloserOf(o);
     if (e.closer == kUnclosed) {
       RequireInvariant(closer == kNone, "an unclosed opener holds a closer");
@@ -167,8 +164,7 @@ void CheckInvariants(const StrippedText<Index>& t) {
           opener.keyNext == kNone || openers[opener.keyNext].keyPrevious == o,
           "the list of openers with a key is broken");
     }
-    previous = o;
-    o = opener.next;
+    o = openers.Next(o);
   }
   RequireInvariant(o == kNone, "an opener is held that the text does not have");
 
@@ -177,13 +173,17 @@ void CheckInvariants(const StrippedText<Index>& t) {
   // R1 and R2.
   using Run = SharedRun<Index, StrippedText<Index>>;
   const auto& runs = t.runs;
+  std::size_t members = 0;
   for (std::size_t number = 0; number < runs.all.size(); ++number) {
     const Run& run = runs[number];
+    members += run.members.size();
+    RequireInvariant(run.members.size() <= runs.largest,
+                     "a shared run has more members than any had");
     for (std::size_t m = 0; m < run.members.size(); ++m) {
       const Index member = run.members[m];
       RequireInvariant(openers[member].run == number,
                        "a member does not know its shared run");
-      RequireInvariant(m == 0 || openers[run.members[m - 1]].next == member,
+      RequireInvariant(m == 0 || openers.Next(run.members[m - 1]) == member,
                        "a shared run's members are not neighbours in text "
                        "order");
     }
@@ -215,6 +215,8 @@ void CheckInvariants(const StrippedText<Index>& t) {
       }
     }
   }
+  RequireInvariant(members == runs.members,
+                   "the shared runs' count of members is wrong");
   for (auto at = runs.runOrder.begin(); at != runs.runOrder.end(); ++at) {
     const auto after = std::next(at);
     RequireInvariant(

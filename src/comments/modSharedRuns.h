@@ -68,6 +68,8 @@ struct SharedRuns {
   // The listed runs with members, in the order that finds those with a copy.
   RunSet<Index, Runs> runOrder{Order{reader, &knownStretches}};
   std::uint64_t stampsGiven = 0;  // each stamp is the count so far
+  std::size_t members = 0;        // of all runs together
+  std::size_t largest = 0;        // the most members a run has had
   // The first waiting run with each key of its last member, which the
   // run's back holds.
   KeyIndex<Index> waitingRuns;
@@ -105,6 +107,9 @@ struct SharedRuns {
   void MembersChanged(Index number, std::size_t sizeBefore,
                       MembersChange change) {
     Run& run = all[number];
+    members += run.members.size();
+    members -= sizeBefore;
+    largest = std::max(largest, run.members.size());
     const std::uint64_t before = run.membersStamp;
     run.membersStamp = ++stampsGiven;
     Order::MembersChanged(knownStretches, before, sizeBefore, run.membersStamp,

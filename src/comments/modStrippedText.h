@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "modCloserSet.h"
 #include "modCommentKeys.h"
 #include "modKeptHashes.h"
+#include "modLevelBits.h"
 #include "modOpenerScan.h"
 #include "modOpeners.h"
 #include "modRemovalTuning.h"
@@ -41,7 +41,7 @@ struct StrippedText {
 
   RemovedText text;
   KeptHashes hashes;
-  CloserSet closers;
+  LevelBits closers;
   OpenerList<Index> openers;
   SharedRuns<Index, StrippedText> runs{this};
 
@@ -69,8 +69,7 @@ struct StrippedText {
                   openers.all.push_back(
                       {key.hash, static_cast<Index>(position),
                        closer == kUnclosed ? kNone : static_cast<Index>(closer),
-                       static_cast<Index>(key.length), kNone, kNone, kNone,
-                       kNone, kNone});
+                       static_cast<Index>(key.length), kNone, kNone, kNone});
                 });
     std::reverse(openers.all.begin(), openers.all.end());
     openers.ThreadInTextOrder();
@@ -121,7 +120,7 @@ struct StrippedText {
   // The first "*/" whose "*" is at from or later; kNone if there is none.
   std::size_t FirstCloserFrom(std::size_t from) const {
     const std::size_t closer = closers.NextFrom(from);
-    return closer == CloserSet::kNoCloser ? kNone : closer;
+    return closer == LevelBits::kNoBit ? kNone : closer;
   }
 
   // The key of the characters from from through the "/" of closer.

@@ -31,8 +31,7 @@ Openers Make(const std::vector<TextKey>& keys) {
     openers.all.push_back(
         {keys[o].hash, static_cast<std::uint32_t>(10 * o),
          closed ? static_cast<std::uint32_t>(10 * o + 5) : kNone,
-         static_cast<std::uint32_t>(keys[o].length), kNone, kNone, kNone, kNone,
-         kNone});
+         static_cast<std::uint32_t>(keys[o].length), kNone, kNone, kNone});
   }
   openers.ThreadInTextOrder();
   return openers;
@@ -54,12 +53,12 @@ std::vector<std::uint32_t> ListOf(const Openers& openers, const TextKey& key) {
   return list;
 }
 
-// The text order from the first opener on, checking the links back.
+// The text order from the first opener on, checking the steps back.
 std::vector<std::uint32_t> OrderOf(const Openers& openers) {
   std::vector<std::uint32_t> order;
   std::uint32_t previous = kNone;
-  for (std::uint32_t o = openers.first; o != kNone; o = openers[o].next) {
-    EXPECT_EQ(openers[o].previous, previous) << "opener " << o;
+  for (std::uint32_t o = openers.First(); o != kNone; o = openers.Next(o)) {
+    EXPECT_EQ(openers.Previous(o), previous) << "opener " << o;
     order.push_back(o);
     previous = o;
     if (order.size() > openers.all.size()) break;  // a cycle
@@ -78,7 +77,7 @@ TEST(OpenerList, ThreadsTheTextOrderAndListsTheClosedOnesByKey) {
   EXPECT_EQ(ListOf(openers, kKeyC), (List{4}));
   EXPECT_EQ(openers[2].keyPrevious, kNone);
   EXPECT_EQ(openers[2].keyNext, kNone);
-  EXPECT_EQ(Make({}).first, kNone);
+  EXPECT_EQ(Make({}).First(), kNone);
 }
 
 TEST(OpenerList, UnlinkLeavesTheRestOfTheListLinked) {
@@ -147,17 +146,24 @@ TEST(OpenerList, TakeOutAndInsertKeepTheTextOrder) {
     EXPECT_EQ(openers[row.takenOut].closer, kNone);
   }
 
-  Openers openers = Make({kKeyA, kKeyB});
-  EXPECT_EQ(openers.InsertBetween(5, 0, 1), 2u);
-  EXPECT_EQ(openers.InsertBetween(12, 1, kNone), 3u);
-  EXPECT_EQ(openers.InsertBetween(0, kNone, 0), 4u);
-  EXPECT_EQ(OrderOf(openers), (List{4, 0, 2, 1, 3}));
-  EXPECT_EQ(openers[2].position, 5u);
-  // Unclosed and unlisted until rekeyed.
-  EXPECT_EQ(openers[2].closer, kNone);
-  EXPECT_EQ(ListOf(openers, kKeyA), (List{0}));
-  openers.Rekey(2, 8, kKeyA);
-  EXPECT_EQ(ListOf(openers, kKeyA), (List{2, 0}));
+  // An opener put in under a gone one's number, which keeps the text order
+  // and the vector's size; unclosed and unlisted until rekeyed.
+  for (const std::uint32_t gone : {0u, 2u, 3u}) {
+    Openers openers = Make({kKeyA, kKeyB, kKeyA, kKeyC});
+    openers.Unlink(gone);
+    openers.TakeOut(gone);
+    openers.InsertAt(10 * gone + 2, gone);
+    EXPECT_EQ(OrderOf(openers), (List{0, 1, 2, 3})) << gone;
+    EXPECT_EQ(openers[gone].position, 10 * gone + 2);
+    EXPECT_EQ(openers[gone].closer, kNone);
+    EXPECT_EQ(openers.all.size(), 4u);
+    const List keyA = gone == 0 ? List{2} : gone == 2 ? List{0} : List{2, 0};
+    EXPECT_EQ(ListOf(openers, kKeyA), keyA) << gone;
+    openers.Rekey(gone, 10 * gone + 8, kKeyA);
+    List rekeyed{gone};
+    rekeyed.insert(rekeyed.end(), keyA.begin(), keyA.end());
+    EXPECT_EQ(ListOf(openers, kKeyA), rekeyed) << gone;
+  }
 }
 
 }  // namespace

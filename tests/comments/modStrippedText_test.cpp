@@ -187,8 +187,16 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
   } const rows[] = {
       {"a wrong closer", [](Text& t) { t.openers[5].closer += 1; }},
       {"a wrong key", [](Text& t) { t.openers[4].hash ^= 1; }},
-      {"the openers' order is broken",
-       [](Text& t) { t.openers[2].previous = kNone; }},
+      {"an opener is held at the wrong position",
+       [](Text& t) { t.openers.inText.Clear(2); }},
+      {"an opener is held that the text does not have",
+       [](Text& t) {
+         t.openers.all.push_back({});
+         t.openers.inText = LevelBits(t.openers.all.size());
+         for (std::size_t o = 0; o < t.openers.all.size(); ++o) {
+           t.openers.inText.Set(o);
+         }
+       }},
       {"is not listed by its key",
        [](Text& t) {
          t.openers.keys.Set(t.KeyOf(6), kNone, [&](std::uint32_t o) {
@@ -199,6 +207,8 @@ TEST(RemovalCheck, NamesEachFaultPutIntoTheState) {
        [](Text& t) { std::swap(t.runs[0].members[0], t.runs[0].members[1]); }},
       {"a listed run's last member changed",
        [](Text& t) { t.runs[0].back.hash ^= 1; }},
+      {"count of members is wrong", [](Text& t) { t.runs.members += 1; }},
+      {"more members than any had", [](Text& t) { t.runs.largest = 4; }},
       {"holds a closer of its own", [](Text& t) { t.openers[0].closer = 15; }},
       {"the set of closers is wrong", [](Text& t) { t.closers.Set(1); }},
       {"the set of closers is wrong", [](Text& t) { t.closers.Clear(15); }},
