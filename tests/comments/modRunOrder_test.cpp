@@ -609,4 +609,37 @@ TEST(RunOrder, ComparesTheFirstMembersOfLikeRunsOnce) {
   EXPECT_TRUE(KnownAlikeHolds(order, entries));
 }
 
+// What a run holds of its stretches may name an ordered run's members taken
+// further, as the openers that are its first members teach: the checker
+// reads the stretches of both as far as the figure says. Fails if the
+// checker takes such a claim without reading the run it names.
+TEST(RunOrder, ChecksTheStretchesOfTheRunNamed) {
+  MadeRuns runs;
+  runs.distinctHashes = 1000003;
+  const auto add = [&](const std::string& first) {
+    runs.members.emplace_back();
+    runs.members.back().push_back(static_cast<std::uint32_t>(runs.text.size()));
+    runs.text += first;
+    for (int m = 1; m < 10; ++m) {
+      runs.members.back().push_back(
+          static_cast<std::uint32_t>(runs.text.size()));
+      runs.text += "oa";
+    }
+    runs.text += "x";
+    runs.ends.push_back(static_cast<std::uint32_t>(runs.text.size()));
+  };
+  add("ob");  // its first member differs, 9 places before its last one
+  add("oa");
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  const std::vector<Order::Entry> entries{order.EntryOf(0, 10, 1, 1),
+                                          order.EntryOf(1, 10, 2, 2)};
+  // The second run's stretches against the first without its last member:
+  // alike through 7, not through 8.
+  for (const std::size_t agreed : {7u, 8u}) {
+    stretches[2] = {1, 1, agreed};
+    EXPECT_EQ(KnownAlikeHolds(order, entries), agreed == 7) << agreed;
+  }
+}
+
 }  // namespace
