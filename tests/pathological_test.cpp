@@ -156,6 +156,10 @@ const std::map<std::string_view, Check> kChecks = {
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "q", "r");
      }},
+    {"openers-alike",
+     [](const std::string&, const std::string& d) {
+       ExpectOnlyTheRule(d, "y", "z");
+     }},
     {"dissolving-runs",
      [](const std::string&, const std::string& d) {
        ExpectOnlyTheRule(d, "y", "z");

@@ -76,16 +76,29 @@ std::vector<Index> CopiesOf(StrippedText<Index>& t, CopySearch<Index>& search,
   if (t.InRun(opener)) longest -= runs[openers[opener].run].members.size();
   longest = std::min(longest, runs.largest);
   const std::size_t closer = t.CloserOf(opener);
+  // The comment's opener, the first in the text, may be the first member
+  // of a run, whose members are then the first of these openers.
+  const Index own = t.InRun(opener) ? openers[opener].run : kNone;
+  std::size_t ownMembers = 0;
   for (Index inner = opener; inner != kNone && ownKeys.size() < longest &&
                              t.CloserOf(inner) == closer;
        inner = openers.Next(inner)) {
+    if (own != kNone && ownMembers == ownKeys.size() && t.InRun(inner) &&
+        openers[inner].run == own) {
+      ++ownMembers;
+    }
     ownKeys.push_back(t.KeyOf(inner));
     ownPositions.push_back(openers[inner].position);
   }
+  const bool ownRun = own != kNone && ownMembers == runs[own].members.size();
   for (std::size_t length = 1; length <= ownKeys.size(); ++length) {
     if (!runs.OrderRunsEnding(ownKeys[length - 1])) continue;
-    const typename RunOrder<Index, StrippedText<Index>>::Openers ends{
+    typename RunOrder<Index, StrippedText<Index>>::Openers ends{
         ownKeys.data(), ownPositions.data(), length};
+    if (ownRun && length <= ownMembers) {
+      ends.membersStamp = runs[own].membersStamp;
+      ends.membersSize = ownMembers;
+    }
     const auto& order = runs.runOrder;
     for (auto number = order.lower_bound(ends);
          number != order.end() && !order.key_comp()(ends, *number); ++number) {

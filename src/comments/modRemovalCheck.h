@@ -37,7 +37,8 @@ inline void RequireInvariant(bool holds, const char* what) {
 // Whether what the order knows of the entries of set holds, by their keys:
 // of those that name one reference, each agrees through its own figure with
 // the one with the highest, as then every two agree through the fewer of
-// theirs; and the same for the keys of the stretches known alike. For the
+// theirs; and the same for the keys of the stretches known alike, and with
+// the run named where its members are still those of an entry. For the
 // checker below and the order's tests.
 template <typename Order, typename Set>
 bool KnownAlikeHolds(const Order& order, const Set& set) {
@@ -45,7 +46,9 @@ bool KnownAlikeHolds(const Order& order, const Set& set) {
   using KnownStretches = typename Order::KnownStretches;
   std::unordered_map<std::uint64_t, const Entry*> highest;
   std::map<std::pair<std::uint64_t, std::size_t>, const Entry*> highestStretch;
+  std::unordered_map<std::uint64_t, const Entry*> byMembers;
   for (const Entry& entry : set) {
+    byMembers[entry.membersStamp] = &entry;
     const Entry*& found = highest[Order::ReferenceOf(entry)];
     if (found == nullptr || Order::AgreedOf(*found) < Order::AgreedOf(entry))
       found = &entry;
@@ -71,6 +74,18 @@ bool KnownAlikeHolds(const Order& order, const Set& set) {
     for (std::size_t depth = 1; depth <= stretch; ++depth) {
       if (!SameKey(order.runs->StretchKeyAt(entry.run, depth),
                    order.runs->StretchKeyAt(alike.run, depth)))
+        return false;
+    }
+    const auto named = byMembers.find(stretches.reference);
+    if (named == byMembers.end() || named->second->size <= stretches.shift)
+      continue;
+    const std::size_t through =
+        std::min({stretches.agreed, entry.size - 1,
+                  named->second->size - 1 - stretches.shift});
+    for (std::size_t depth = 1; depth <= through; ++depth) {
+      if (!SameKey(order.runs->StretchKeyAt(entry.run, depth),
+                   order.runs->StretchKeyAt(named->second->run, depth,
+                                            stretches.shift)))
         return false;
     }
   }

@@ -82,8 +82,9 @@ std::size_t FirstDifference(const KeyA& a, const KeyB& b, std::size_t common,
 // keep: RunKeyAt(run, depth) and RunPositionAt(run, depth), the key and the
 // position of the member depth places before the run's last one, and
 // SameText(a, b, length), whether the kept texts from a and b agree for
-// length characters; and for the checker StretchKeyAt(run, depth), the key
-// of the text from that member up to the last one.
+// length characters; and for the checker StretchKeyAt(run, depth, shift),
+// the key of the text from the member shift + depth places before the last
+// one up to the one shift places before it.
 //
 // What comparing finds of the keys is kept, as finding it may cost a key
 // per depth: each entry has a stamp of its own, and may name the stamp of
@@ -118,13 +119,17 @@ struct RunOrder {
   };
   // The first length openers of a comment, in text order, and what
   // comparing them with runs found, as for an entry (but never their own
-  // reference).
+  // reference). Where they are the first members of a run, membersStamp and
+  // membersSize are that run's, so that what is known of its stretches
+  // speaks of theirs too (StretchesOf); 0 where they are not.
   struct Openers {
     const TextKey* keys;
     const Index* positions;
     std::size_t length;
     mutable std::uint64_t reference = 0;
     mutable std::size_t agreed = 0;
+    std::uint64_t membersStamp = 0;
+    std::size_t membersSize = 0;
   };
   // What is known of the keys of a run's stretches: the text from the
   // member depth places before its last one up to that last one. A
@@ -178,10 +183,23 @@ struct RunOrder {
   }
   // The stretches known of a run; its own stamp, unshifted, when nothing
   // else is.
-  KnownStretches StretchesOf(const Entry& run) const;
+  KnownStretches StretchesOf(const Entry& run) const {
+    return StretchesOfMembers(run.membersStamp, run.size);
+  }
+  KnownStretches StretchesOfMembers(std::uint64_t membersStamp,
+                                    std::size_t size) const;
+  // What is known of the stretches of openers that are the first members of
+  // a run: the run's, without its last members that the openers leave out.
+  // A stretch of the run is the openers' stretch followed by the part left
+  // out, so where the run's stretches and the part left out are known
+  // alike, so are the openers' (the base of the hash has an inverse). None
+  // when the openers are no run's first members.
+  KnownStretches StretchesOf(const Openers& openers) const;
   // The depths through which the keys of the stretches of a and b are known
   // alike.
   std::size_t KnownStretchesAlike(const Entry& a, const Entry& b) const;
+  std::size_t KnownStretchesAlike(const Entry& run,
+                                  const Openers& openers) const;
 
  private:
   // What to keep when the keys of a and b were found alike through depth
@@ -201,6 +219,16 @@ struct RunOrder {
   std::size_t KnownKeys(const Entry& a, const Entry& b) const;
   // What to keep when the keys of a and b were found alike below depth.
   void LearnStretches(const Entry& a, const Entry& b, std::size_t depth) const;
+  // What a run keeps when its keys and those of openers were found alike
+  // below depth: what the openers' stretches are known as, so that the run
+  // finds it again with the first members of another run known alike with
+  // the same one, as the next passes of the search bring. It takes that
+  // in place of what it holds, even where that reaches further: the runs it
+  // was compared with meet it again only when one of them changes, the next
+  // openers at once, and either way a comparison reads no more than the
+  // depths of the shorter sequence.
+  void LearnStretches(const Entry& run, const Openers& openers,
+                      std::size_t depth) const;
 };
 
 template <typename Index, typename Runs>
@@ -267,12 +295,48 @@ void RunOrder<Index, Runs>::MembersChanged(
 
 template <typename Index, typename Runs>
 typename RunOrder<Index, Runs>::KnownStretches
-RunOrder<Index, Runs>::StretchesOf(const Entry& run) const {
+RunOrder<Index, Runs>::StretchesOfMembers(std::uint64_t membersStamp,
+                                          std::size_t size) const {
   if (stretches != nullptr) {
-    const auto found = stretches->find(run.membersStamp);
+    const auto found = stretches->find(membersStamp);
     if (found != stretches->end()) return found->second;
   }
-  return {run.membersStamp, 0, run.size - 1};
+  return {membersStamp, 0, size - 1};
+}
+
+template <typename Index, typename Runs>
+typename RunOrder<Index, Runs>::KnownStretches
+RunOrder<Index, Runs>::StretchesOf(const Openers& openers) const {
+  if (openers.membersStamp == 0) return {};
+  const std::size_t shift = openers.membersSize - openers.length;
+  const KnownStretches held =
+      StretchesOfMembers(openers.membersStamp, openers.membersSize);
+  if (held.agreed <= shift)
+    return {openers.membersStamp, shift, openers.length - 1};
+  return {held.reference, held.shift + shift,
+          std::min(held.agreed - shift, openers.length - 1)};
+}
+
+template <typename Index, typename Runs>
+std::size_t RunOrder<Index, Runs>::KnownStretchesAlike(
+    const Entry& run, const Openers& openers) const {
+  if (openers.membersStamp == 0) return 0;
+  const KnownStretches ofRun = StretchesOf(run);
+  const KnownStretches ofOpeners = StretchesOf(openers);
+  std::size_t known = 0;
+  if (ofRun.reference == ofOpeners.reference &&
+      ofRun.shift == ofOpeners.shift) {
+    known = std::min(ofRun.agreed, ofOpeners.agreed);
+  }
+  // The run may name the openers' run itself, or the openers the run.
+  if (ofRun.reference == openers.membersStamp &&
+      ofRun.shift == openers.membersSize - openers.length) {
+    known = std::max(known, ofRun.agreed);
+  }
+  if (ofOpeners.shift == 0 && ofOpeners.reference == run.membersStamp) {
+    known = std::max(known, ofOpeners.agreed);
+  }
+  return std::min({known, run.size - 1, openers.length - 1});
 }
 
 template <typename Index, typename Runs>
@@ -330,6 +394,21 @@ void RunOrder<Index, Runs>::LearnStretches(const Entry& a, const Entry& b,
 }
 
 template <typename Index, typename Runs>
+void RunOrder<Index, Runs>::LearnStretches(const Entry& run,
+                                           const Openers& openers,
+                                           std::size_t depth) const {
+  if (stretches == nullptr || openers.membersStamp == 0 || depth < 2) return;
+  const KnownStretches held = StretchesOf(openers);
+  KnownStretches best{held.reference, held.shift,
+                      std::min(depth - 1, held.agreed)};
+  const std::size_t direct = std::min(depth - 1, openers.length - 1);
+  if (best.agreed < direct) {
+    best = {openers.membersStamp, openers.membersSize - openers.length, direct};
+  }
+  (*stretches)[run.membersStamp] = best;
+}
+
+template <typename Index, typename Runs>
 bool RunOrder<Index, Runs>::operator()(const Entry& a, const Entry& b) const {
   const auto keyA = [&](std::size_t depth) { return KeyAt(a, depth); };
   const auto keyB = [&](std::size_t depth) { return KeyAt(b, depth); };
@@ -372,11 +451,16 @@ int RunOrder<Index, Runs>::Compare(const Entry& run,
                         KeyAt(run, depth),
                         known == 0 ? TextKey{} : KeyAt(run, known - 1));
   };
-  const std::size_t known = openers.reference == ReferenceOf(run)
-                                ? std::min(openers.agreed, AgreedOf(run))
-                                : 0;
+  std::size_t known = openers.reference == ReferenceOf(run)
+                          ? std::min(openers.agreed, AgreedOf(run))
+                          : 0;
+  if (stretches != nullptr && SameKey(run.last[0], keyOpeners(0))) {
+    known = std::max(known, 1 + KnownStretchesAlike(run, openers));
+  }
+  known = std::min(known, common);
   const std::size_t depth =
       FirstDifference(keyRun, keyOpeners, common, known, sameText);
+  if (depth > known) LearnStretches(run, openers, depth);
   const std::size_t through = std::min(depth, AgreedOf(run));
   if (through > openers.agreed) {
     openers.reference = ReferenceOf(run);

@@ -173,11 +173,13 @@ struct StrippedText {
     return openers[members[members.size() - 1 - depth]].position;
   }
 
-  // For the checker: the key of the kept text from the member depth places
-  // before a run's last one, depth at least 1, up to that last one.
-  TextKey StretchKeyAt(Index number, std::size_t depth) const {
-    return hashes.Key(text, RunPositionAt(number, depth),
-                      RunPositionAt(number, 0) - 1);
+  // For the checker: the key of the kept text from the member shift +
+  // depth places before a run's last one, depth at least 1, up to the
+  // member shift places before it.
+  TextKey StretchKeyAt(Index number, std::size_t depth,
+                       std::size_t shift = 0) const {
+    return hashes.Key(text, RunPositionAt(number, shift + depth),
+                      RunPositionAt(number, shift) - 1);
   }
 
   bool SameText(std::size_t a, std::size_t b, std::size_t length) const {

@@ -278,6 +278,35 @@ std::string AppendingCrowds(std::size_t size) {
   return text + Times(kCrowds, crowd) + "p{q:r}";
 }
 
+// Crowds whose first openers differ and whose others are alike, and longer
+// runs that end like the others of every crowd, one for each length: each
+// crowd's comment is the first in its turn, and the search for its copies
+// compares the runs that end like its first openers at every length, by
+// depths as many as the length. What a run learns of one crowd's openers
+// serves for the next crowd's, the first members of a run known alike with
+// the same one. Found against the order of the shared runs.
+std::string OpenersAlike(std::size_t size) {
+  const std::string piece = "/*w*/";
+  const std::size_t unit = 4 + piece.size();
+  const auto length = std::max<std::size_t>(
+      40,
+      static_cast<std::size_t>(std::sqrt(static_cast<double>(size) * 0.5 /
+                                         (1.5 * static_cast<double>(unit)))));
+  const std::size_t crowds =
+      std::max<std::size_t>(1, size / 2 / (unit * length + 12));
+  const std::string member = "/* a" + piece;
+  std::string text = piece;
+  for (std::size_t l = 2; l <= length; ++l) text += "/*z" + Padded(l) + "*/";
+  for (std::size_t p = 1; p <= crowds; ++p) {
+    text += "/* P" + Padded(p) + Times(length - 1, member) + "*/";
+  }
+  for (std::size_t l = 2; l <= length; ++l) {
+    text += Times(length, member) + "/*z" + Padded(l) + "*/" +
+            Times(length - l, member) + "*/";
+  }
+  return text + " x{y:z}";
+}
+
 // Copies that end in "/*/" right before a crowd of openers, so that removing
 // one takes a member out of the crowd's run from the middle, alternating
 // with copies that move the crowd's closer on. Each of the k rounds removes
@@ -421,6 +450,7 @@ const PathologicalFamily kFamilies[] = {
     {"alike-long-members", AlikeLongMembers},
     {"alike-crowds-in-pairs", AlikeCrowdsInPairs},
     {"appending-crowds", AppendingCrowds},
+    {"openers-alike", OpenersAlike},
     {"dissolving-runs", DissolvingRuns},
     {"growing-remnants", GrowingRemnants},
     {"descending-joins", DescendingJoins},

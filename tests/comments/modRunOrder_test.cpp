@@ -52,8 +52,10 @@ struct MadeRuns {
     ++compared;
     return text.compare(a, length, text, b, length) == 0;
   }
-  TextKey StretchKeyAt(std::uint32_t run, std::size_t depth) const {
-    return KeyOfText(RunPositionAt(run, depth), RunPositionAt(run, 0));
+  TextKey StretchKeyAt(std::uint32_t run, std::size_t depth,
+                       std::size_t shift = 0) const {
+    return KeyOfText(RunPositionAt(run, shift + depth),
+                     RunPositionAt(run, shift));
   }
   // How often keys were read and texts compared, for the tests of what is
   // kept.
@@ -485,6 +487,159 @@ TEST(RunOrder, ComparesTheLastKeyBeyondTheStretchesKnown) {
   EXPECT_FALSE(order(moved, first));
   const std::vector<Order::Entry> entries{first, moved};
   EXPECT_TRUE(KnownAlikeHolds(order, entries));
+}
+
+// The openers of a comment that are the first length members of a run, as
+// the search for copies builds them.
+struct FirstMembers {
+  std::vector<TextKey> keys;
+  std::vector<std::uint32_t> positions;
+};
+
+FirstMembers FirstMembersOf(const MadeRuns& runs, std::uint32_t run,
+                            std::size_t length) {
+  FirstMembers first;
+  const std::size_t size = runs.members[run].size();
+  for (std::size_t m = 0; m < length; ++m) {
+    first.keys.push_back(runs.RunKeyAt(run, size - 1 - m));
+    first.positions.push_back(runs.members[run][m]);
+  }
+  return first;
+}
+
+Order::Openers OpenersOf(const FirstMembers& first, const Order::Entry& run) {
+  Order::Openers openers{first.keys.data(), first.positions.data(),
+                         first.keys.size()};
+  openers.membersStamp = run.membersStamp;
+  openers.membersSize = run.size;
+  return openers;
+}
+
+// The model of comparing a run with openers: -1, 0 or 1.
+int ModelCompare(const MadeRuns& runs, std::uint32_t run,
+                 const FirstMembers& first) {
+  const std::size_t length = first.keys.size();
+  const std::size_t common = std::min(runs.members[run].size(), length);
+  for (std::size_t depth = 0; depth < common; ++depth) {
+    const TextKey key = runs.RunKeyAt(run, depth);
+    const TextKey wanted = first.keys[length - 1 - depth];
+    if (!SameKey(key, wanted)) return KeyBefore(key, wanted) ? -1 : 1;
+  }
+  return runs.members[run].size() < length ? -1 : 0;
+}
+
+// What the order knows of a run's stretches speaks of the openers that are
+// its first members too: comparing runs with them, twice, so the second
+// time with what the first kept, still gives the order of the keys when
+// every key collides, and what is kept holds by the keys.
+TEST(RunOrder, ComparesTheFirstMembersOfARunByTheirKeysUnderEveryHash) {
+  for (const std::uint64_t distinctHashes : {1u, 2u, 5u, 1000003u}) {
+    const MadeRuns runs = MakeRuns(distinctHashes, 7);
+    Order::StretchTable stretches;
+    const Order order{&runs, &stretches};
+    std::multiset<Order::Entry, Order> set{order};
+    const auto count = static_cast<std::uint32_t>(runs.members.size());
+    for (std::uint32_t r = 0; r < count; ++r) {
+      set.insert(order.EntryOf(r, runs.members[r].size(), r + 1, r + 1));
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const Order::Entry& own : set) {
+        for (std::size_t length = 1; length <= own.size; ++length) {
+          const FirstMembers first = FirstMembersOf(runs, own.run, length);
+          const Order::Openers openers = OpenersOf(first, own);
+          for (const Order::Entry& run : set) {
+            ASSERT_EQ(order.Compare(run, openers),
+                      ModelCompare(runs, run.run, first))
+                << "run " << run.run << ", openers of " << own.run
+                << " to length " << length << ", hashes " << distinctHashes;
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(KnownAlikeHolds(order, set)) << "hashes " << distinctHashes;
+  }
+}
+
+// Crowds that end alike and a longer run whose last members end like every
+// crowd's members: each pass of the search compares that run with the
+// first members of another crowd. What the crowds are known as is kept by
+// the run the first time, so that the next crowd's compare no text, even
+// where the run knew another run alike as far. Fails if openers bring
+// nothing of their run, or if the run keeps only what reaches further.
+TEST(RunOrder, ComparesTheFirstMembersOfLikeRunsOnce) {
+  MadeRuns runs;
+  runs.distinctHashes = 1000003;
+  constexpr std::size_t kMembers = 30;
+  const auto add = [&](const std::string& first) {
+    runs.members.emplace_back();
+    runs.members.back().push_back(static_cast<std::uint32_t>(runs.text.size()));
+    runs.text += first;
+    for (std::size_t m = 1; m < kMembers; ++m) {
+      runs.members.back().push_back(
+          static_cast<std::uint32_t>(runs.text.size()));
+      runs.text += "oa";
+    }
+    runs.text += "x";
+    runs.ends.push_back(static_cast<std::uint32_t>(runs.text.size()));
+  };
+  add("ob1");  // the crowds
+  add("ob2");
+  add("ob3");
+  add("oa");  // the run, and one like it
+  add("oa");
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  std::vector<Order::Entry> entries;
+  for (std::uint32_t r = 0; r < 5; ++r) {
+    entries.push_back(order.EntryOf(r, kMembers, r + 1, r + 1));
+  }
+  // Inserting them teaches the later crowds the first one, and the run its
+  // like.
+  static_cast<void>(order(entries[1], entries[0]));
+  static_cast<void>(order(entries[2], entries[0]));
+  EXPECT_FALSE(order(entries[3], entries[4]));
+  for (std::uint32_t crowd = 0; crowd < 3; ++crowd) {
+    const FirstMembers first = FirstMembersOf(runs, crowd, kMembers);
+    runs.compared = 0;
+    EXPECT_NE(order.Compare(entries[3], OpenersOf(first, entries[crowd])), 0);
+    if (crowd > 0) {
+      EXPECT_EQ(runs.compared, 0u) << "crowd " << crowd;
+    }
+  }
+  EXPECT_TRUE(KnownAlikeHolds(order, entries));
+}
+
+// What a run holds of its stretches may name an ordered run's members taken
+// further, as the openers that are its first members teach: the checker
+// reads the stretches of both as far as the figure says. Fails if the
+// checker takes such a claim without reading the run it names.
+TEST(RunOrder, ChecksTheStretchesOfTheRunNamed) {
+  MadeRuns runs;
+  runs.distinctHashes = 1000003;
+  const auto add = [&](const std::string& first) {
+    runs.members.emplace_back();
+    runs.members.back().push_back(static_cast<std::uint32_t>(runs.text.size()));
+    runs.text += first;
+    for (int m = 1; m < 10; ++m) {
+      runs.members.back().push_back(
+          static_cast<std::uint32_t>(runs.text.size()));
+      runs.text += "oa";
+    }
+    runs.text += "x";
+    runs.ends.push_back(static_cast<std::uint32_t>(runs.text.size()));
+  };
+  add("ob");  // its first member differs, 9 places before its last one
+  add("oa");
+  Order::StretchTable stretches;
+  const Order order{&runs, &stretches};
+  const std::vector<Order::Entry> entries{order.EntryOf(0, 10, 1, 1),
+                                          order.EntryOf(1, 10, 2, 2)};
+  // The second run's stretches against the first without its last member:
+  // alike through 7, not through 8.
+  for (const std::size_t agreed : {7u, 8u}) {
+    stretches[2] = {1, 1, agreed};
+    EXPECT_EQ(KnownAlikeHolds(order, entries), agreed == 7) << agreed;
+  }
 }
 
 }  // namespace
