@@ -761,9 +761,9 @@ WindowWidth WidestWindow() {
 void WriteInOnePass(std::string_view text, DocumentBuffer& document,
                     ByteScan scan, WindowWidth width) {
   // Handed out in pieces, the document needs a piece's room; a rule longer
-  // than that grows the buffer as a string grows.
+  // than that grows the buffer.
   if (document.Take != nullptr) {
-    document.Text.reserve(document.PieceSize + kRoomStep + kMostRoomUnused);
+    ReserveRoom(document, document.PieceSize + kRoomStep + kMostRoomUnused);
   }
   PutText(document, kDocumentHeader);
   document.Tentative = true;
