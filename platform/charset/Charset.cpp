@@ -4,8 +4,13 @@
 #include "Charset.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvogen::impl {
 
@@ -45,7 +50,30 @@ bool IsStrictUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    // Stylesheets are mostly ASCII: skip it eight bytes at a time.
+    // Stylesheets are mostly ASCII: skip it 64 bytes at a time where the
+    // machine has vectors, straight to the first byte that is not, then
+    // eight bytes at a time.
+#if defined(__SSE2__)
+    while (end - p >= 64) {
+      const auto* at = reinterpret_cast<const __m128i*>(p);
+      const __m128i a = _mm_loadu_si128(at);
+      const __m128i b = _mm_loadu_si128(at + 1);
+      const __m128i c = _mm_loadu_si128(at + 2);
+      const __m128i d = _mm_loadu_si128(at + 3);
+      if (_mm_movemask_epi8(
+              _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+        p += 64;
+        continue;
+      }
+      const auto bits = [](__m128i v) {
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(v)));
+      };
+      p += std::countr_zero(bits(a) | bits(b) << 16 | bits(c) << 32 |
+                            bits(d) << 48);
+      break;
+    }
+#endif
     std::uint64_t block;
     while (end - p >= 8 &&
            (std::memcpy(&block, p, 8), (block & 0x8080808080808080u) == 0)) {
