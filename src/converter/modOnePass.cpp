@@ -736,9 +736,94 @@ std::size_t LastMarker(std::string_view text) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// CommentsGoInOnePass as a walk over the "/*" and "*/" of a text in order,
+// so that a block loop can take them from its masks.
+struct CommentWalk {
+  // The "/*" of the comment the walk is in, or npos.
+  std::size_t Open = std::string_view::npos;
+  // Where a "/*" would share the "*" of the last "*/".
+  std::size_t JoinedOpen = std::string_view::npos;
+  // Whether a "/*" came inside the comment: harmless if the comment is left
+  // open to the end of the text.
+  bool OpenedInside = false;
+};
+
+// Takes the "/*" (open) or "*/" at at; false where the comments do not go
+// in one pass: an opener inside a comment that closes, or one that a
+// removal joins.
+bool WalkComments(CommentWalk& walk, std::size_t at, bool open) {
+  if (walk.Open == std::string_view::npos) {
+    if (!open) return true;
+    if (at == walk.JoinedOpen) return false;
+    walk.Open = at;
+    return true;
+  }
+  if (at < walk.Open + 2) return true;  // the "*/" of "/*/" closes nothing
+  if (open) {
+    walk.OpenedInside = true;
+    return true;
+  }
+  if (walk.OpenedInside) return false;
+  walk.Open = std::string_view::npos;
+  walk.JoinedOpen = at + 1;
+  return true;
+}
+
+// GoesInOnePass with AVX2: the comments and the "\r" of each 32 bytes from
+// the same two loads, the comments walked only where a block has "/*" or
+// "*/".
+[[gnu::target("avx2")]] bool GoesInOnePassAvx2(std::string_view text) {
+  CommentWalk walk;
+  std::size_t i = 0;
+  for (; i + 33 <= text.size(); i += 32) {
+    const __m256i here =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
+    const __m256i next = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(text.data() + i + 1));
+    const __m256i returns = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
+    const __m256i feeds = _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n'));
+    if (_mm256_testc_si256(feeds, returns) == 0) return false;
+    const __m256i opens =
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('/')),
+                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('*')));
+    const __m256i closes =
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('*')),
+                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')));
+    auto marks = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(opens, closes)));
+    if (marks == 0) continue;
+    const auto openMarks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(opens));
+    for (; marks != 0; marks &= marks - 1) {
+      const int bit = std::countr_zero(marks);
+      if (!WalkComments(walk, i + static_cast<std::size_t>(bit),
+                        ((openMarks >> bit) & 1U) != 0)) {
+        return false;
+      }
+    }
+  }
+  for (; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    const char after = text[i + 1];
+    if (c == '\r' && after != '\n') return false;
+    const bool open = c == '/' && after == '*';
+    if ((open || (c == '*' && after == '/')) && !WalkComments(walk, i, open)) {
+      return false;
+    }
+  }
+  return text.empty() || text.back() != '\r';
+}
+#endif
+
 }  // namespace
 
 bool GoesInOnePass(std::string_view text, ByteScan scan, WindowWidth width) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == ByteScan::Vector && width == WindowWidth::Avx2) {
+    return GoesInOnePassAvx2(text);
+  }
+#endif
   return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan, width);
 }
 
