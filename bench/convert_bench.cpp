@@ -249,7 +249,10 @@ void SplitTextAtSemicolons(benchmark::State& state) {
   Run(state, Bundle(),
       [](const std::string& text) { return SplitText(text, ';'); });
 }
-void CheckUtf8(benchmark::State& state) { Run(state, Bundle(), IsStrictUtf8); }
+void CheckUtf8(benchmark::State& state) {
+  Run(state, Bundle(),
+      [](const std::string& text) { return IsStrictUtf8(text); });
+}
 void DecodeWindows1252(benchmark::State& state) {
   Run(state, Windows1252(), DecodeNarrowText);
 }

@@ -770,38 +770,79 @@ bool WalkComments(CommentWalk& walk, std::size_t at, bool open) {
   return true;
 }
 
+// The 32 bytes GoesInOnePassAvx2 looks at, with the byte after them, and
+// the "\r" among them not followed by "\n", and their "*" (every "/*" and
+// "*/" has one, and most blocks none).
+struct CheckBlock {
+  __m256i Here;
+  __m256i Next;
+  __m256i Lone;
+  __m256i StarsHere;
+  __m256i StarsNext;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline CheckBlock CheckBlockAt(
+    const char* at) {
+  CheckBlock block{};
+  block.Here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  block.Next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  block.Lone = _mm256_andnot_si256(
+      _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('\n')),
+      _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('\r')));
+  block.StarsHere = _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('*'));
+  block.StarsNext = _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('*'));
+  return block;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CheckMarksOf(
+    const CheckBlock& block) {
+  return _mm256_or_si256(block.Lone,
+                         _mm256_or_si256(block.StarsHere, block.StarsNext));
+}
+
+// Walks the "/*" and "*/" of the block at base; false where GoesInOnePass
+// is.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool TakeCheckBlock(
+    CommentWalk& walk, const CheckBlock& block, std::size_t base) {
+  if (_mm256_testz_si256(block.Lone, block.Lone) == 0) return false;
+  const __m256i opens = _mm256_and_si256(
+      _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('/')), block.StarsNext);
+  const __m256i closes = _mm256_and_si256(
+      block.StarsHere, _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('/')));
+  auto both = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(opens, closes)));
+  const auto openBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(opens));
+  for (; both != 0; both &= both - 1) {
+    const int bit = std::countr_zero(both);
+    if (!WalkComments(walk, base + static_cast<std::size_t>(bit),
+                      ((openBits >> bit) & 1U) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // GoesInOnePass with AVX2: the comments and the "\r" of each 32 bytes from
-// the same two loads, the comments walked only where a block has "/*" or
-// "*/".
+// the same two loads, 64 bytes to a test, the comments walked only where a
+// block has a "*".
 [[gnu::target("avx2")]] bool GoesInOnePassAvx2(std::string_view text) {
   CommentWalk walk;
+  const char* data = text.data();
   std::size_t i = 0;
-  for (; i + 33 <= text.size(); i += 32) {
-    const __m256i here =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
-    const __m256i next = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(text.data() + i + 1));
-    const __m256i returns = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
-    const __m256i feeds = _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n'));
-    if (_mm256_testc_si256(feeds, returns) == 0) return false;
-    const __m256i opens =
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('/')),
-                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('*')));
-    const __m256i closes =
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('*')),
-                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')));
-    auto marks = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_or_si256(opens, closes)));
-    if (marks == 0) continue;
-    const auto openMarks =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(opens));
-    for (; marks != 0; marks &= marks - 1) {
-      const int bit = std::countr_zero(marks);
-      if (!WalkComments(walk, i + static_cast<std::size_t>(bit),
-                        ((openMarks >> bit) & 1U) != 0)) {
-        return false;
-      }
+  for (; i + 65 <= text.size(); i += 64) {
+    const CheckBlock first = CheckBlockAt(data + i);
+    const CheckBlock second = CheckBlockAt(data + i + 32);
+    const __m256i any =
+        _mm256_or_si256(CheckMarksOf(first), CheckMarksOf(second));
+    if (_mm256_testz_si256(any, any) != 0) continue;
+    if (!TakeCheckBlock(walk, first, i) ||
+        !TakeCheckBlock(walk, second, i + 32)) {
+      return false;
     }
+  }
+  for (; i + 33 <= text.size(); i += 32) {
+    const CheckBlock block = CheckBlockAt(data + i);
+    if (!TakeCheckBlock(walk, block, i)) return false;
   }
   for (; i + 1 < text.size(); ++i) {
     const char c = text[i];

@@ -36,8 +36,9 @@ TEST(IsStrictUtf8, Table) {
   }
 }
 
-// The ASCII before a byte is skipped a block at a time: what follows it must
-// be checked wherever in a block, or after how many blocks, it comes.
+// The ASCII before a byte is skipped a block at a time, at either width:
+// what follows it must be checked wherever in a block, or after how many
+// blocks, it comes.
 TEST(IsStrictUtf8, EveryPlaceAfterAscii) {
   const std::pair<std::string_view, bool> tails[] = {
       {"\xC3\xA9", true},
@@ -50,8 +51,11 @@ TEST(IsStrictUtf8, EveryPlaceAfterAscii) {
       for (const std::size_t after : {0, 1, 70}) {
         const std::string bytes = std::string(before, 'a') + std::string(tail) +
                                   std::string(after, 'b');
-        EXPECT_EQ(IsStrictUtf8(bytes), expected)
-            << before << " " << ::testing::PrintToString(tail) << " " << after;
+        for (const AsciiSkip skip : {AsciiSkip::Widest, AsciiSkip::Narrow}) {
+          EXPECT_EQ(IsStrictUtf8(bytes, skip), expected)
+              << before << " " << ::testing::PrintToString(tail) << " "
+              << after;
+        }
       }
     }
   }
