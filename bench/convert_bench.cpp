@@ -210,6 +210,17 @@ void ConvertReadOnlyBundle(benchmark::State& state) {
   Run(state, Bundle(),
       [](const std::string& text) { return ConvertReadOnlyStylesheet(text); });
 }
+// The program's way: the document handed out in pieces of the program's size
+// as it is built, here to a taker that only counts them (the program copies
+// them to its writing thread).
+void ConvertBundleInPieces(benchmark::State& state) {
+  Run(state, Bundle(), [](const std::string& text) {
+    std::size_t bytes = 0;
+    ConvertReadOnlyStylesheetInPieces(
+        text, [&bytes](std::string_view piece) { bytes += piece.size(); });
+    return bytes;
+  });
+}
 void ConvertBundleScalar(benchmark::State& state) {
   Run(state, Bundle(), [](const std::string& text) {
     return ConvertStylesheet(text, ByteScan::Scalar);
@@ -249,7 +260,10 @@ void SplitTextAtSemicolons(benchmark::State& state) {
   Run(state, Bundle(),
       [](const std::string& text) { return SplitText(text, ';'); });
 }
-void CheckUtf8(benchmark::State& state) { Run(state, Bundle(), IsStrictUtf8); }
+void CheckUtf8(benchmark::State& state) {
+  Run(state, Bundle(),
+      [](const std::string& text) { return IsStrictUtf8(text); });
+}
 void DecodeWindows1252(benchmark::State& state) {
   Run(state, Windows1252(), DecodeNarrowText);
 }
@@ -261,6 +275,7 @@ BENCHMARK(CopyFloorBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBundleFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBundleByMarking)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertReadOnlyBundle)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertBundleInPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertBundleScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkBundle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertFamily, ManySelectors, "many-selectors")

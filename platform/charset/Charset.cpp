@@ -4,8 +4,15 @@
 #include "Charset.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvogen::impl {
 
@@ -41,11 +48,103 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The first byte from p on that is not ASCII, or the start of the last
+// bytes short of 64, 64 bytes at a time with AVX2.
+[[gnu::target("avx2")]] const unsigned char* SkipAsciiAvx2(
+    const unsigned char* p, const unsigned char* end) {
+  // 128 bytes to a test, then the 64 where the first byte that is not lies.
+  while (end - p >= 128) {
+    const auto* at = reinterpret_cast<const __m256i*>(p);
+    const __m256i front =
+        _mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1));
+    const __m256i back =
+        _mm256_or_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3));
+    if (_mm256_movemask_epi8(_mm256_or_si256(front, back)) != 0) {
+      if (_mm256_movemask_epi8(front) == 0) p += 64;
+      break;
+    }
+    p += 128;
+  }
+  while (end - p >= 64) {
+    const auto* at = reinterpret_cast<const __m256i*>(p);
+    const __m256i a = _mm256_loadu_si256(at);
+    const __m256i b = _mm256_loadu_si256(at + 1);
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+      p += 64;
+      continue;
+    }
+    const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(b));
+    return p + std::countr_zero(std::uint64_t{high} << 32 | low);
+  }
+  return p;
+}
+#endif
+
+#if defined(__SSE2__)
+// SkipAsciiAvx2 with 16-byte vectors.
+const unsigned char* SkipAsciiSse2(const unsigned char* p,
+                                   const unsigned char* end) {
+  while (end - p >= 64) {
+    const auto* at = reinterpret_cast<const __m128i*>(p);
+    const __m128i a = _mm_loadu_si128(at);
+    const __m128i b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2);
+    const __m128i d = _mm_loadu_si128(at + 3);
+    if (_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+      p += 64;
+      continue;
+    }
+    const auto bits = [](__m128i v) {
+      return static_cast<std::uint64_t>(
+          static_cast<unsigned>(_mm_movemask_epi8(v)));
+    };
+    return p + std::countr_zero(bits(a) | bits(b) << 16 | bits(c) << 32 |
+                                bits(d) << 48);
+  }
+  return p;
+}
+#endif
+
+// The first byte from p on that is not ASCII, or within the last 64
+// bytes, with the widest vectors allowed.
+const unsigned char* SkipAscii(const unsigned char* p,
+                               [[maybe_unused]] const unsigned char* end,
+                               [[maybe_unused]] bool avx2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return avx2 ? SkipAsciiAvx2(p, end) : SkipAsciiSse2(p, end);
+#elif defined(__SSE2__)
+  return SkipAsciiSse2(p, end);
+#else
+  return p;
+#endif
+}
+
+}  // namespace
+
 bool IsStrictUtf8(std::string_view bytes) {
+  return IsStrictUtf8(bytes, AsciiSkip::Widest);
+}
+
+bool IsStrictUtf8(std::string_view bytes, AsciiSkip skip) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool avx2 =
+      skip == AsciiSkip::Widest && __builtin_cpu_supports("avx2") != 0;
+#else
+  const bool avx2 = false;
+  (void)skip;
+#endif
   while (p < end) {
-    // Stylesheets are mostly ASCII: skip it eight bytes at a time.
+    // Stylesheets are mostly ASCII: skip it 64 bytes at a time where the
+    // machine has vectors, straight to the first byte that is not, then
+    // eight bytes at a time.
+    p = SkipAscii(p, end, avx2);
     std::uint64_t block;
     while (end - p >= 8 &&
            (std::memcpy(&block, p, 8), (block & 0x8080808080808080u) == 0)) {

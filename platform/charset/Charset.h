@@ -12,6 +12,12 @@ namespace kelvogen::impl {
 // surrogates, nothing above U+10FFFF.
 bool IsStrictUtf8(std::string_view bytes);
 
+// How IsStrictUtf8 skips the ASCII that most stylesheets are: 64 bytes at a
+// time with the widest vectors the processor has, or with 16-byte ones (the
+// tests hold the two to each other).
+enum class AsciiSkip { Widest, Narrow };
+bool IsStrictUtf8(std::string_view bytes, AsciiSkip skip);
+
 // Returns bytes as UTF-8: unchanged when they already are strict UTF-8,
 // otherwise each byte read as one Windows-1252 character (the five bytes that
 // Windows-1252 leaves undefined stand for the code points of the same value).

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "modByteClass.h"
 #include "modText.h"
@@ -226,8 +228,34 @@ inline std::size_t EscapedSizeBound(std::string_view text, ByteScan scan) {
 }
 }  // namespace
 
+namespace {
+
+// Gives the pieces' buffer room for capacity bytes, keeping what is written.
+void GrowPieces(DocumentBuffer& document, std::size_t capacity) {
+  // Bytes of operator new, as a string takes them, but not filled.
+  std::unique_ptr<char[], RoomRelease> grown(
+      static_cast<char*>(::operator new(capacity)));
+  if (document.Used > 0) {
+    std::memcpy(grown.get(), document.Data, document.Used);
+  }
+  document.Pieces = std::move(grown);
+  document.Data = document.Pieces.get();
+  document.Size = capacity;
+}
+
+}  // namespace
+
+void ReserveRoom(DocumentBuffer& document, std::size_t capacity) {
+  if (document.Take == nullptr) {
+    document.Text.reserve(capacity);
+    document.Data = document.Text.data();
+    document.Size = document.Text.size();
+  } else if (capacity > document.Size) {
+    GrowPieces(document, capacity);
+  }
+}
+
 char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
-  std::string& text = document.Text;
   if (document.Take != nullptr) {
     // Only what is known to stay goes out; the lines after it move to the
     // front. A rule's lines are kept once its closing brace is seen, so
@@ -235,15 +263,21 @@ char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
     const std::size_t ready =
         document.Tentative ? document.Kept : document.Used;
     if (ready > 0 && ready >= document.PieceSize) {
-      (*document.Take)(std::string_view(text.data(), ready));
-      std::memmove(text.data(), text.data() + ready, document.Used - ready);
+      (*document.Take)(std::string_view(document.Data, ready));
+      std::memmove(document.Data, document.Data + ready, document.Used - ready);
       document.Used -= ready;
       document.Kept = 0;
-      if (text.size() - document.Used >= room) {
-        return text.data() + document.Used;
+      if (document.Size - document.Used >= room) {
+        return document.Data + document.Used;
       }
     }
+    // Beyond the reservation only for a line longer than a piece: the
+    // buffer then grows as a string grows.
+    GrowPieces(document,
+               std::max(2 * document.Size, document.Used + room + kRoomStep));
+    return document.Data + document.Used;
   }
+  std::string& text = document.Text;
   std::size_t size = document.Used + room + kRoomStep;
   if (size > text.capacity()) {
     // Beyond the reservation only if the bound fell short: the string
@@ -251,7 +285,9 @@ char* MakeMoreRoom(DocumentBuffer& document, std::size_t room) {
     size = std::max(text.capacity(), document.Used + room);
   }
   text.resize(size);
-  return text.data() + document.Used;
+  document.Data = text.data();
+  document.Size = text.size();
+  return document.Data + document.Used;
 }
 
 void PutSelectorLines(DocumentBuffer& document, std::string_view selectorText,

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -47,16 +49,26 @@ inline constexpr std::size_t kMostRoomUnused =
 inline constexpr std::size_t kRoomStep = 64 << 10;
 
 // The document as it is written: bytes up to Used are the document, the
-// rest of the string's size is room for the next line. The room is made a
-// little at a time within the reserved capacity, so that making it (which
-// fills it with zeros) touches memory that is written next anyway.
+// rest of the room, up to Size bytes from Data, is room for the next line.
+// A whole document is written into Text, whose room is made a little at a
+// time within the reserved capacity, so that making it (which fills it with
+// zeros) touches memory that is written next anyway.
 // With Take, the document is handed out a piece at a time instead: once
 // PieceSize bytes are written they go to Take and the buffer starts again.
-// With Tentative, only the bytes up to Kept are known to stay (the lines of
-// a rule are written before its closing brace is seen), so only those are
-// handed out.
+// The pieces are written into Pieces, whose room is never filled before
+// it is written. With Tentative, only the bytes up to Kept are known to stay
+// (the lines of a rule are written before its closing brace is seen), so
+// only those are handed out.
+// Frees the room of a document's pieces.
+struct RoomRelease {
+  void operator()(char* room) const { ::operator delete(room); }
+};
+
 struct DocumentBuffer {
   std::string Text;
+  std::unique_ptr<char[], RoomRelease> Pieces;
+  char* Data = nullptr;
+  std::size_t Size = 0;
   std::size_t Used = 0;
   const DocumentPieceTaker* Take = nullptr;
   std::size_t PieceSize = 0;
@@ -64,19 +76,24 @@ struct DocumentBuffer {
   std::size_t Kept = 0;
 };
 
+// Makes the document's room at least capacity bytes before it is written:
+// the reserved capacity of Text, or all of the pieces' buffer at once.
+void ReserveRoom(DocumentBuffer& document, std::size_t capacity);
+
 // MakeRoom once the room made so far is used up: hands a full piece on, or
 // makes more room.
 char* MakeMoreRoom(DocumentBuffer& document, std::size_t room);
 
 // Returns where the next line goes, with at least room bytes after it.
 inline char* MakeRoom(DocumentBuffer& document, std::size_t room) {
-  std::string& text = document.Text;
-  if (text.size() - document.Used < room) return MakeMoreRoom(document, room);
-  return text.data() + document.Used;
+  if (document.Size - document.Used < room) {
+    return MakeMoreRoom(document, room);
+  }
+  return document.Data + document.Used;
 }
 
 inline void Finish(DocumentBuffer& document, const char* end) {
-  document.Used = static_cast<std::size_t>(end - document.Text.data());
+  document.Used = static_cast<std::size_t>(end - document.Data);
 }
 
 inline char* Put(char* out, std::string_view text) {

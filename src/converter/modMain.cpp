@@ -101,11 +101,11 @@ void BuildMarkedDocument(std::string text, DocumentBuffer& document,
 
   // Handed out in pieces, the document needs a piece's room at most.
   const std::size_t bound = DocumentSizeBound(marked.Counts);
-  document.Text.reserve(
-      (document.Take == nullptr
-           ? bound
-           : std::min(bound, document.PieceSize + kRoomStep)) +
-      kMostRoomUnused);
+  ReserveRoom(document,
+              (document.Take == nullptr
+                   ? bound
+                   : std::min(bound, document.PieceSize + kRoomStep)) +
+                  kMostRoomUnused);
   PutText(document, kDocumentHeader);
   // The pieces of SplitText pair up as selector text and declaration text.
   // A rule is complete only when a piece follows it, so the one or two
@@ -139,7 +139,7 @@ void BuildDocument(std::string_view text, std::string* owned,
               survey.SizeBound <=
                   kMostOnePassReserve * text.size() + kMostRoomUnused &&
               CommentsGoInOnePass(text);
-    if (onePass) document.Text.reserve(survey.SizeBound + kMostRoomUnused);
+    if (onePass) ReserveRoom(document, survey.SizeBound + kMostRoomUnused);
   } else {
     onePass = GoesInOnePass(text, scan);
   }
@@ -167,8 +167,7 @@ void DocumentInPieces(std::string_view text, std::string* owned,
   document.Take = &take;
   document.PieceSize = pieceSize;
   BuildDocument(text, owned, document, scan);
-  if (document.Used > 0)
-    take(std::string_view(document.Text.data(), document.Used));
+  if (document.Used > 0) take(std::string_view(document.Data, document.Used));
 }
 
 }  // namespace

@@ -736,9 +736,135 @@ std::size_t LastMarker(std::string_view text) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// CommentsGoInOnePass as a walk over the "/*" and "*/" of a text in order,
+// so that a block loop can take them from its masks.
+struct CommentWalk {
+  // The "/*" of the comment the walk is in, or npos.
+  std::size_t Open = std::string_view::npos;
+  // Where a "/*" would share the "*" of the last "*/".
+  std::size_t JoinedOpen = std::string_view::npos;
+  // Whether a "/*" came inside the comment: harmless if the comment is left
+  // open to the end of the text.
+  bool OpenedInside = false;
+};
+
+// Takes the "/*" (open) or "*/" at at; false where the comments do not go
+// in one pass: an opener inside a comment that closes, or one that a
+// removal joins.
+bool WalkComments(CommentWalk& walk, std::size_t at, bool open) {
+  if (walk.Open == std::string_view::npos) {
+    if (!open) return true;
+    if (at == walk.JoinedOpen) return false;
+    walk.Open = at;
+    return true;
+  }
+  if (at < walk.Open + 2) return true;  // the "*/" of "/*/" closes nothing
+  if (open) {
+    walk.OpenedInside = true;
+    return true;
+  }
+  if (walk.OpenedInside) return false;
+  walk.Open = std::string_view::npos;
+  walk.JoinedOpen = at + 1;
+  return true;
+}
+
+// The 32 bytes GoesInOnePassAvx2 looks at, with the byte after them, and
+// the "\r" among them not followed by "\n", and their "*" (every "/*" and
+// "*/" has one, and most blocks none).
+struct CheckBlock {
+  __m256i Here;
+  __m256i Next;
+  __m256i Lone;
+  __m256i StarsHere;
+  __m256i StarsNext;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline CheckBlock CheckBlockAt(
+    const char* at) {
+  CheckBlock block{};
+  block.Here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  block.Next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  block.Lone = _mm256_andnot_si256(
+      _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('\n')),
+      _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('\r')));
+  block.StarsHere = _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('*'));
+  block.StarsNext = _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('*'));
+  return block;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CheckMarksOf(
+    const CheckBlock& block) {
+  return _mm256_or_si256(block.Lone,
+                         _mm256_or_si256(block.StarsHere, block.StarsNext));
+}
+
+// Walks the "/*" and "*/" of the block at base; false where GoesInOnePass
+// is.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool TakeCheckBlock(
+    CommentWalk& walk, const CheckBlock& block, std::size_t base) {
+  if (_mm256_testz_si256(block.Lone, block.Lone) == 0) return false;
+  const __m256i opens = _mm256_and_si256(
+      _mm256_cmpeq_epi8(block.Here, _mm256_set1_epi8('/')), block.StarsNext);
+  const __m256i closes = _mm256_and_si256(
+      block.StarsHere, _mm256_cmpeq_epi8(block.Next, _mm256_set1_epi8('/')));
+  auto both = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(opens, closes)));
+  const auto openBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(opens));
+  for (; both != 0; both &= both - 1) {
+    const int bit = std::countr_zero(both);
+    if (!WalkComments(walk, base + static_cast<std::size_t>(bit),
+                      ((openBits >> bit) & 1U) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// GoesInOnePass with AVX2: the comments and the "\r" of each 32 bytes from
+// the same two loads, 64 bytes to a test, the comments walked only where a
+// block has a "*".
+[[gnu::target("avx2")]] bool GoesInOnePassAvx2(std::string_view text) {
+  CommentWalk walk;
+  const char* data = text.data();
+  std::size_t i = 0;
+  for (; i + 65 <= text.size(); i += 64) {
+    const CheckBlock first = CheckBlockAt(data + i);
+    const CheckBlock second = CheckBlockAt(data + i + 32);
+    const __m256i any =
+        _mm256_or_si256(CheckMarksOf(first), CheckMarksOf(second));
+    if (_mm256_testz_si256(any, any) != 0) continue;
+    if (!TakeCheckBlock(walk, first, i) ||
+        !TakeCheckBlock(walk, second, i + 32)) {
+      return false;
+    }
+  }
+  for (; i + 33 <= text.size(); i += 32) {
+    const CheckBlock block = CheckBlockAt(data + i);
+    if (!TakeCheckBlock(walk, block, i)) return false;
+  }
+  for (; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    const char after = text[i + 1];
+    if (c == '\r' && after != '\n') return false;
+    const bool open = c == '/' && after == '*';
+    if ((open || (c == '*' && after == '/')) && !WalkComments(walk, i, open)) {
+      return false;
+    }
+  }
+  return text.empty() || text.back() != '\r';
+}
+#endif
+
 }  // namespace
 
 bool GoesInOnePass(std::string_view text, ByteScan scan, WindowWidth width) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == ByteScan::Vector && width == WindowWidth::Avx2) {
+    return GoesInOnePassAvx2(text);
+  }
+#endif
   return CommentsGoInOnePass(text) && !HasLoneReturn(text, scan, width);
 }
 
@@ -761,9 +887,9 @@ WindowWidth WidestWindow() {
 void WriteInOnePass(std::string_view text, DocumentBuffer& document,
                     ByteScan scan, WindowWidth width) {
   // Handed out in pieces, the document needs a piece's room; a rule longer
-  // than that grows the buffer as a string grows.
+  // than that grows the buffer.
   if (document.Take != nullptr) {
-    document.Text.reserve(document.PieceSize + kRoomStep + kMostRoomUnused);
+    ReserveRoom(document, document.PieceSize + kRoomStep + kMostRoomUnused);
   }
   PutText(document, kDocumentHeader);
   document.Tentative = true;

@@ -339,6 +339,53 @@ TEST(Differential, OnePassTakesOnlyTextsWhosePiecesLieInThem) {
   }
 }
 
+// The check before pieces walks the "/*" and "*/" of each block from its
+// masks, and the bytes after the last whole block one at a time: every
+// comment shape the one pass refuses or takes, alone and beside another
+// opener, at every place across blocks, answers as the byte-by-byte check
+// does at each width; and so do random texts of the bytes that matter.
+TEST(Differential, OnePassCheckWalksCommentsAtEveryPlace) {
+  const auto expectAlike = [](const std::string& css) {
+    const bool expected = GoesInOnePass(css, ByteScan::Scalar);
+    bool loneReturn = false;
+    for (std::size_t r = css.find('\r'); r != std::string::npos;
+         r = css.find('\r', r + 1)) {
+      loneReturn = loneReturn || r + 1 == css.size() || css[r + 1] != '\n';
+    }
+    EXPECT_EQ(expected, CommentsGoInOnePass(css) && !loneReturn)
+        << ::testing::PrintToString(css);
+    for (const WindowWidth width : {WindowWidth::Sse2, WindowWidth::Avx2}) {
+      if (!MachineHas(width)) continue;
+      EXPECT_EQ(GoesInOnePass(css, ByteScan::Vector, width), expected)
+          << ::testing::PrintToString(css);
+    }
+  };
+  for (const std::string_view shape :
+       {"/**/", "/*/", "*/*", "/*/**/", "/**/*/", "/* /* */", "/*a*/*/", "/* x",
+        "*/", "/*/ */", "/**//**/", "/**/ /*", "*//*", "/*\r*/"}) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      for (const std::string_view second : {"", "/*", "*/"}) {
+        std::string css(80, 'a');
+        css.insert(at, shape);
+        if (!second.empty()) css.insert(std::min(css.size(), at + 37), second);
+        expectAlike(css);
+      }
+    }
+  }
+  std::mt19937 random(20261226);  // fixed, so every run checks the same texts
+  std::uniform_int_distribution<int> length(0, 100);
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int n = 0; n < 20000; ++n) {
+    std::string css;
+    for (int left = length(random); left > 0; --left)
+      css += "/*a\r\n/"[pick(random)];
+    // Carriage returns only in one text of four, so that the comments decide
+    // most of them.
+    if (n % 4 != 0) std::erase(css, '\r');
+    expectAlike(css);
+  }
+}
+
 // The lone "\r" that a whole document's survey finds in the blocks it counts
 // (each "\r" with the next block's first byte after it at a block's end) and
 // in the bytes after them: a "\r" alone, and a "\r\n", at every position

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 using namespace kelvogen::impl;
 
 namespace {
@@ -30,6 +33,31 @@ TEST(IsStrictUtf8, Table) {
   };
   for (const auto& [bytes, expected] : cases) {
     EXPECT_EQ(IsStrictUtf8(bytes), expected) << ::testing::PrintToString(bytes);
+  }
+}
+
+// The ASCII before a byte is skipped a block at a time, at either width:
+// what follows it must be checked wherever in a block, or after how many
+// blocks, it comes.
+TEST(IsStrictUtf8, EveryPlaceAfterAscii) {
+  const std::pair<std::string_view, bool> tails[] = {
+      {"\xC3\xA9", true},
+      {"\xE9", false},
+      {"\xE2\x82", false},
+      {"\x80", false},
+      {"\xF0\x9F\x98\x80", true}};
+  for (std::size_t before = 0; before <= 200; ++before) {
+    for (const auto& [tail, expected] : tails) {
+      for (const std::size_t after : {0, 1, 70}) {
+        const std::string bytes = std::string(before, 'a') + std::string(tail) +
+                                  std::string(after, 'b');
+        for (const AsciiSkip skip : {AsciiSkip::Widest, AsciiSkip::Narrow}) {
+          EXPECT_EQ(IsStrictUtf8(bytes, skip), expected)
+              << before << " " << ::testing::PrintToString(tail) << " "
+              << after;
+        }
+      }
+    }
   }
 }
 
